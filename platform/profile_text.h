@@ -1,0 +1,23 @@
+#pragma once
+// The profile-file rules on file contents, apart from any file access (so they can be tested alone).
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Decodes a profile file's bytes: UTF-8 (with or without its byte order mark) or UTF-16LE with its mark.
+std::wstring DecodeProfileBytes(std::string_view bytes);
+
+// The value of key in section, trimmed and unquoted; nothing when the section or key is missing.
+std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section, std::wstring_view key);
+
+// Text with key set to value: replaced in place, or added after the last key of its section,
+// or in a new section at the end. Other lines are kept as they are. New lines end in CR LF.
+std::wstring ProfileWrite(std::wstring_view text, std::wstring_view section, std::wstring_view key,
+                          std::wstring_view value);
+
+// The integer reader's rule: leading blanks, an optional sign, the leading decimal digits.
+int ProfileParseInt(std::wstring_view value, int defaultValue);
+
+} // namespace plat
