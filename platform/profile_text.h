@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -11,6 +12,9 @@ std::wstring DecodeProfileBytes(std::string_view bytes);
 
 // The value of key in section, trimmed and unquoted; nothing when the section or key is missing.
 std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section, std::wstring_view key);
+
+// The names of the sections in the order they stand, each name once (as its first section spells it).
+std::vector<std::wstring> ProfileSectionNames(std::wstring_view text);
 
 // Text with key set to value: replaced in place, or added after the last key of its section,
 // or in a new section at the end. Other lines are kept as they are. New lines end in CR LF.

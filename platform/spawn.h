@@ -7,6 +7,8 @@
 namespace plat {
 
 constexpr uint32_t kStillActive = 259;
+// A timeout that never runs out.
+constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
 // Splits a command line by the C runtime's rules (quotes and backslashes). The first word (the
 // program) follows the platform's rule: it ends at the first blank unless quoted, and backslashes
@@ -49,6 +51,7 @@ private:
     int exitFd_ = -1;  // carries the child's full 32-bit exit code
     int outputFd_ = -1;
     bool ended_ = false;
+    bool terminated_ = false; // by Terminate, whose code exitCode_ holds until the end
     uint32_t exitCode_ = kStillActive;
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+// The bodies of the console commands; each returns the exit code.
+#include "app/exit_codes.h"
+
+#include <cstdint>
+
+uint16_t CommandServiceCheck();
+uint16_t CommandServiceUpdate();
+uint16_t CommandVersionReport();
+uint16_t CommandUpdate();
+uint16_t CommandResetDock();
+uint16_t CommandReboot();
+uint16_t CommandQuickUpdate();
+
+// The window mode; returns only when the window cannot be had.
+void RunWindowMode();
+// The command interpreter's "pause", which waits for a key.
+void RunPause();

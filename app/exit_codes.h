@@ -1,0 +1,8 @@
+#pragma once
+// The system's own result codes.
+#include <cstdint>
+
+constexpr uint16_t kGeneralFailure = 0x1001; // no dock, second instance, bad options, dock lost
+constexpr uint16_t kToolStartFailed = 0x1002;
+constexpr uint16_t kHubRunLimit = 0x1004;
+constexpr uint16_t kToolStillRunning = 259;

@@ -1,0 +1,150 @@
+#include "app/zentor_fwupdate.h"
+
+#include "app/command_line.h"
+#include "app/commands.h"
+#include "app/config.h"
+#include "app/dock_identity.h"
+#include "app/program_paths.h"
+#include "app/run_options.h"
+#include "devices/device_control.h"
+#include "devices/dock_detection.h"
+#include "guard/power_guard.h"
+#include "log/debug_log.h"
+#include "platform/console.h"
+#include "platform/format.h"
+#include "platform/mutex.h"
+#include "platform/process.h"
+#include "app/exit_codes.h"
+#include "tools/exec_and_wait.h"
+
+#include <string>
+
+namespace {
+
+void WriteBanner() {
+    const std::wstring dashes(84, L'-');
+    const std::wstring blank = L"|" + std::wstring(82, L' ') + L"|";
+    DebugLog(dashes);
+    DebugLog(blank);
+    DebugLog(L"|" + std::wstring(29, L' ') + L"start of tool" + std::wstring(40, L' ') + L"|");
+    DebugLog(blank);
+    DebugLog(dashes);
+}
+
+const wchar_t* CommandLogLine(RunMode mode) {
+    switch (mode) {
+    case RunMode::ServiceCheck:
+        return L"-----------Cmd=1, Ondrix detect-------\n";
+    case RunMode::ServiceUpdate:
+        return L"-----------Cmd=2, Ondrix update-------\n";
+    case RunMode::VersionReport:
+        return L"-----------Cmd=4, log version-------\n";
+    case RunMode::Update:
+        return L"-----------Cmd=5, update-------\n";
+    case RunMode::ResetDock:
+        return L"-----------Cmd=6, reset dock-------\n";
+    case RunMode::Reboot:
+        return L"-----------Cmd=7, reboot computer-------\n";
+    case RunMode::QuickUpdate:
+        return L"-----------Cmd=8, update2 (update without check version to speed up)\n";
+    default:
+        return nullptr;
+    }
+}
+
+uint16_t RunCommand(RunMode mode) {
+    if (const wchar_t* line = CommandLogLine(mode))
+        DebugLog(line);
+    switch (mode) {
+    case RunMode::ServiceCheck:
+        return CommandServiceCheck();
+    case RunMode::ServiceUpdate:
+        return CommandServiceUpdate();
+    case RunMode::VersionReport:
+        return CommandVersionReport();
+    case RunMode::Update:
+        return CommandUpdate();
+    case RunMode::ResetDock:
+        return CommandResetDock();
+    case RunMode::Reboot:
+        return CommandReboot();
+    case RunMode::QuickUpdate:
+        return CommandQuickUpdate();
+    default:
+        return kGeneralFailure;
+    }
+}
+
+[[noreturn]] void EndSequence(uint16_t exitCode) {
+    if (!RunOptions.silent) {
+        plat::ConsoleWriteA("\n\r\n\r");
+        if (ReadConfigInt(cfg::PauseIsRequired) == 1)
+            RunPause();
+    }
+    DebugLog(Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+    LanEnable(true);
+    RestorePowerSettings();
+    plat::ExitProcess(exitCode);
+}
+
+} // namespace
+
+int _tmain(int argc, wchar_t** argv) {
+    RunOptions.mode = RunMode::None;
+    HubRunCount = 0;
+
+    static plat::NamedMutex instance;
+    if (!instance.Create(L"ZENTOR_FW_UPDATE")) {
+        plat::ConsoleWriteA("Only one instance is allow!\n\r");
+        plat::ExitProcess(kGeneralFailure);
+    }
+
+    ResetSpiFlashTargets();
+    ComputeProgramPaths();
+    WriteBanner();
+    InitEnvironment();
+
+    const bool withArguments = argc > 1;
+    RunMode mode = RunMode::Window;
+    if (!withArguments) {
+        plat::HideConsoleWindow();
+        RunOptions.gui = true;
+        RunOptions.mode = RunMode::Window;
+    } else {
+        RunOptions.gui = false;
+        if (CheckDockConnection() != 0) {
+            DebugLog(L"Dock connection check fail");
+            plat::ExitProcess(kGeneralFailure);
+        }
+        mode = RecognizeCommandWord(argv[1]);
+        if (mode != RunMode::None)
+            RunOptions.mode = mode;
+    }
+
+    const bool optionsOk = ScanOptions(argc, argv, 1);
+    if (!optionsOk)
+        plat::ExitProcess(kGeneralFailure);
+    if (withArguments && mode == RunMode::None) {
+        PrintUsage();
+        plat::ExitProcess(1);
+    }
+    if (withArguments) {
+        if (!GetDockIdentity()) {
+            plat::ConsoleWriteA("Can not found Dock\n");
+            plat::ExitProcess(kGeneralFailure);
+        }
+    }
+
+    DebugLog(L"---------------OninitDialog-------------\n");
+    DebugLog(L"Dock connection check");
+
+    if (!withArguments) {
+        RunOptions.silent = false;
+        RunWindowMode(); // returns only when the window cannot be had
+        DebugLog(L"-------end of tool----");
+        LanEnable(true);
+        RestorePowerSettings();
+        plat::ExitProcess(kGeneralFailure);
+    }
+    EndSequence(RunCommand(mode));
+}

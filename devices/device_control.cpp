@@ -1,0 +1,4 @@
+#include "devices/device_control.h"
+
+// Placeholder until device control is built: switches nothing.
+void LanEnable(bool /*enable*/) {}

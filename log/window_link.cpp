@@ -1,0 +1,18 @@
+#include "log/window_link.h"
+
+namespace {
+WindowLink* g_window = nullptr;
+}
+
+void SetWindowLink(WindowLink* window) {
+    g_window = window;
+}
+
+WindowLink* GetWindowLink() {
+    return g_window;
+}
+
+void SetProgress(int position) {
+    if (g_window)
+        g_window->SetProgress(position);
+}

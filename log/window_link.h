@@ -1,0 +1,19 @@
+#pragma once
+// How the lower layers reach the window without depending on it: the window registers itself
+// here when it exists. Until then lines and progress values have nowhere to go.
+#include <string>
+
+class WindowLink {
+public:
+    virtual ~WindowLink() = default;
+    virtual void AppendLine(const std::wstring& line) = 0;
+    virtual void SetProgress(int position) = 0;
+    // A Yes/No question with the warning icon; false when it cannot be shown.
+    virtual bool AskYesNo(const std::wstring& caption, const std::wstring& text) = 0;
+};
+
+void SetWindowLink(WindowLink* window);
+WindowLink* GetWindowLink();
+
+// Does nothing before the window exists.
+void SetProgress(int position);

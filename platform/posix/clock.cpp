@@ -1,0 +1,87 @@
+#include "platform/clock.h"
+
+#include "platform/posix/sim_pc.h"
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+namespace plat {
+
+LocalTime GetLocalTime() {
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+int64_t LocalSeconds() {
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    return static_cast<int64_t>(now) + local.tm_gmtoff;
+}
+
+std::wstring FormatLocalTime(const LocalTime& t, std::wstring_view format) {
+    std::wstring out;
+    const auto number = [&out](int value, int digits) {
+        std::wstring text = std::to_wstring(value < 0 ? -value : value);
+        if (text.size() < static_cast<size_t>(digits))
+            text.insert(0, static_cast<size_t>(digits) - text.size(), L'0');
+        if (value < 0)
+            out += L'-';
+        out += text;
+    };
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != L'%' || i + 1 >= format.size()) {
+            out += format[i];
+            continue;
+        }
+        switch (format[++i]) {
+        case L'Y':
+            number(t.year, 4);
+            break;
+        case L'm':
+            number(t.month, 2);
+            break;
+        case L'd':
+            number(t.day, 2);
+            break;
+        case L'H':
+            number(t.hour, 2);
+            break;
+        case L'M':
+            number(t.minute, 2);
+            break;
+        case L'S':
+            number(t.second, 2);
+            break;
+        case L'%':
+            out += L'%';
+            break;
+        default:
+            out += L'%';
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// The simulated PC's clock runs TimeScale() times faster than the host's.
+uint32_t GetTickCount() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const double ms = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+    return static_cast<uint32_t>(static_cast<uint64_t>(ms * sim::TimeScale()));
+}
+
+void SleepMs(uint32_t milliseconds) {
+    const double hostMs = milliseconds / sim::TimeScale();
+    timespec wait{};
+    wait.tv_sec = static_cast<time_t>(hostMs / 1000.0);
+    wait.tv_nsec = static_cast<long>(std::fmod(hostMs, 1000.0) * 1e6);
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,250 @@
+#include "platform/files.h"
+
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "platform/posix/host_io.h"
+#include "platform/posix/path_map.h"
+#include "platform/posix/sim_pc.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+using host::UniqueFd;
+using pathmap::ToHostPath;
+
+std::optional<struct stat> StatOf(const std::wstring& path) {
+    const auto host = ToHostPath(path);
+    struct stat st {};
+    if (!host || ::stat(host->c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+// Windows sharing across processes, by advisory locks: a writer or an opener without sharing
+// holds the file exclusively, readers that share reading hold it together. A lock that cannot be
+// taken at once fails the open, as a sharing violation does.
+UniqueFd OpenShared(const std::wstring& path, int flags, bool exclusive) {
+    const auto host = ToHostPath(path);
+    if (!host)
+        return {};
+    UniqueFd fd(::open(host->c_str(), flags | O_CLOEXEC, 0666));
+    if (!fd.Valid())
+        return {};
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+        return {};
+    int rc;
+    do {
+        rc = ::flock(fd.Get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return {};
+    return fd;
+}
+
+} // namespace
+
+bool PathExists(const std::wstring& path) { return StatOf(path).has_value(); }
+
+bool IsFolder(const std::wstring& path) {
+    const auto st = StatOf(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool CreateFolder(const std::wstring& path) {
+    const auto host = ToHostPath(path);
+    return host && ::mkdir(host->c_str(), 0777) == 0;
+}
+
+bool DeleteFileAt(const std::wstring& path) {
+    const auto host = ToHostPath(path);
+    return host && ::unlink(host->c_str()) == 0;
+}
+
+bool CopyFileReplace(const std::wstring& from, const std::wstring& to) {
+    const auto source = ToHostPath(from);
+    const auto target = ToHostPath(to);
+    if (!source || !target)
+        return false;
+    UniqueFd in(::open(source->c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat inStat {};
+    if (!in.Valid() || ::fstat(in.Get(), &inStat) != 0 || S_ISDIR(inStat.st_mode))
+        return false;
+    struct stat outStat {};
+    if (::stat(target->c_str(), &outStat) == 0 && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino)
+        return false; // truncating the target would destroy the source
+    // Truncated only once the lock is held, so that a file in use elsewhere is left intact.
+    UniqueFd out(::open(target->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, inStat.st_mode & 07777));
+    if (!out.Valid() || ::flock(out.Get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(out.Get(), 0) != 0)
+        return false;
+    // Programs are copied as well as data: the copy keeps the source's permissions.
+    ::fchmod(out.Get(), inStat.st_mode & 07777);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!host::WriteAll(out.Get(), std::string_view(buffer, static_cast<size_t>(n))))
+            return false;
+    }
+}
+
+std::optional<uint64_t> FileLength(const std::wstring& path) {
+    const auto st = StatOf(path);
+    if (!st || S_ISDIR(st->st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(st->st_size);
+}
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+    File file = File::OpenRead(path, Share::Read);
+    if (!file.IsOpen())
+        return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    for (;;) {
+        const long n = file.Read(buffer, sizeof buffer);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return out;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
+    File file = File::Create(path);
+    return file.IsOpen() && file.Write(bytes);
+}
+
+bool AppendFileBytes(const std::wstring& path, std::string_view bytes) {
+    File file = File::OpenReadWrite(path, Share::None);
+    return file.IsOpen() && file.SeekEnd() && file.Write(bytes);
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::OpenReadWrite(const std::wstring& path, Share) {
+    return File(OpenShared(path, O_RDWR | O_CREAT, true).Release());
+}
+
+File File::OpenRead(const std::wstring& path, Share share) {
+    return File(OpenShared(path, O_RDONLY, share == Share::None).Release());
+}
+
+File File::Create(const std::wstring& path) {
+    UniqueFd fd = OpenShared(path, O_WRONLY | O_CREAT, true);
+    if (fd.Valid() && ::ftruncate(fd.Get(), 0) != 0)
+        return File();
+    return File(fd.Release());
+}
+
+std::optional<uint64_t> File::Length() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool File::SeekEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
+
+bool File::Write(std::string_view bytes) { return fd_ >= 0 && host::WriteAll(fd_, bytes); }
+
+long File::Read(char* buffer, size_t size) {
+    if (fd_ < 0)
+        return -1;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return static_cast<long>(n);
+    }
+}
+
+// Writes go straight to the kernel, where every process sees them; the simulated PC has no power
+// to lose, so there is nothing more to do.
+bool File::Flush() { return fd_ >= 0; }
+
+void File::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+std::wstring GetCurrentDir() {
+    char buffer[PATH_MAX];
+    return pathmap::ToWindowsPath(::getcwd(buffer, sizeof buffer) ? buffer : "/");
+}
+
+bool SetCurrentDir(const std::wstring& path) {
+    const auto host = ToHostPath(path);
+    return host && ::chdir(host->c_str()) == 0;
+}
+
+std::wstring ModuleFileName() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    return pathmap::ToWindowsPath(std::string(buffer, static_cast<size_t>(n)));
+}
+
+std::wstring WindowsDirectory() { return L"C:\\Windows"; }
+
+std::wstring TempFolder() {
+    const std::wstring folder = L"C:\\Windows\\Temp\\";
+    if (const auto host = ToHostPath(folder))
+        host::MakeFolders(*host);
+    return folder;
+}
+
+std::wstring CreateUniqueTempFile(const std::wstring& folder, const std::wstring& prefix) {
+    std::wstring base = folder;
+    if (!base.empty() && base.back() != L'\\' && base.back() != L'/')
+        base += L'\\';
+    // As the Windows call: at most three characters of the prefix, then a 16-bit number in
+    // hexadecimal that starts from the clock and counts up until a name is free.
+    const std::wstring pre = prefix.substr(0, 3);
+    const unsigned start = GetTickCount() & 0xFFFF;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        const unsigned unique = (start + i) & 0xFFFF;
+        if (unique == 0)
+            continue;
+        const std::wstring path = Fmt(L"%s%s%X.tmp", base, pre, unique);
+        const auto host = ToHostPath(path);
+        if (!host)
+            return {};
+        const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+} // namespace plat

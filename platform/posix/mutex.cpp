@@ -1,0 +1,45 @@
+#include "platform/mutex.h"
+
+#include "platform/posix/host_io.h"
+#include "platform/posix/sim_pc.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace plat {
+
+NamedMutex::~NamedMutex() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+// A lock file of the simulated PC, held by flock: the kernel frees it when its holder ends in
+// any way, as Windows abandons a mutex whose owner died. The file itself stays; only the lock counts.
+bool NamedMutex::Create(const std::wstring& name) {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    std::string fileName = Narrow(name);
+    for (auto& c : fileName)
+        if (c == '\\' || c == '/')
+            c = '_'; // "Global\NAME" and the like name one file
+    const std::string folder = sim::Root() + "/mutex";
+    if (!host::MakeFolders(folder))
+        return false;
+    host::UniqueFd fd(::open((folder + "/" + fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.Valid())
+        return false;
+    int rc;
+    do {
+        rc = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return false;
+    fd_ = fd.Release();
+    return true;
+}
+
+} // namespace plat

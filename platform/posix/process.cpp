@@ -1,0 +1,68 @@
+#include "platform/process.h"
+
+#include "platform/format.h"
+#include "platform/posix/host_io.h"
+#include "platform/posix/sim_pc.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace plat {
+namespace {
+
+// Exit codes on Linux keep 8 bits; a parent of ours that wants the full Windows code passes a pipe
+// in ZENTOR_SIM_EXIT_FD and reads the 32 bits from it.
+int exitFd = -1;
+
+void TakeExitFd() {
+    const char* env = std::getenv("ZENTOR_SIM_EXIT_FD");
+    if (!env)
+        return;
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(env, &end, 10);
+    if (errno == 0 && end != env && *end == '\0' && fd > STDERR_FILENO && fd < 65536 &&
+        ::fcntl(static_cast<int>(fd), F_GETFD) >= 0) {
+        exitFd = static_cast<int>(fd);
+        // Programs we start are not ours to report for.
+        ::fcntl(exitFd, F_SETFD, ::fcntl(exitFd, F_GETFD) | FD_CLOEXEC);
+    }
+    ::unsetenv("ZENTOR_SIM_EXIT_FD");
+}
+
+} // namespace
+
+int RunWideMain(int argc, char** argv, WideMain wmain) {
+    TakeExitFd();
+    std::vector<std::wstring> args;
+    args.reserve(static_cast<size_t>(argc > 0 ? argc : 0));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Widen(argv[i] ? argv[i] : ""));
+    std::vector<wchar_t*> pointers;
+    for (auto& arg : args)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    ExitProcess(static_cast<uint32_t>(wmain(argc, pointers.data())));
+}
+
+void ExitProcess(uint32_t code, int hexDigits) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
+    if (exitFd >= 0) {
+        const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
+                               static_cast<char>((code >> 16) & 0xFF), static_cast<char>((code >> 24) & 0xFF)};
+        host::WriteAll(exitFd, std::string_view(bytes, sizeof bytes));
+        ::close(exitFd);
+    }
+    // Like the Windows call: the process ends here, without running the destructors of static objects.
+    ::_exit(static_cast<int>(code & 0xFF));
+}
+
+} // namespace plat

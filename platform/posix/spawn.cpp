@@ -1,0 +1,652 @@
+// Starting programs by Windows command line on Linux, and waiting for them.
+//
+// The program is looked up the way CreateProcess does for a command line without a folder, but
+// only in the places that belong to the simulated PC: the running program's folder, the current
+// directory, then C:\Windows\System32 and C:\Windows. The host's PATH is never searched, so that a
+// host program can never stand in for a tool the PC lacks.
+//
+// Linux keeps only 8 bits of an exit status. Our own programs hand their full 32-bit code back
+// through a pipe named in ZENTOR_SIM_EXIT_FD (see ExitProcess); for anything else the 8-bit status
+// is taken. A child killed by a signal that Terminate did not send ends with 128 + the signal
+// number, the way the shells report it.
+#include "platform/spawn.h"
+
+#include "platform/format.h"
+#include "platform/posix/host_io.h"
+#include "platform/posix/path_map.h"
+#include "platform/posix/sim_pc.h"
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using host::UniqueFd;
+
+constexpr uint32_t kErrorFileNotFound = 2;
+constexpr uint32_t kErrorTooManyOpenFiles = 4;
+constexpr uint32_t kErrorAccessDenied = 5;
+constexpr uint32_t kErrorNotEnoughMemory = 8;
+constexpr uint32_t kErrorSharingViolation = 32;
+constexpr uint32_t kErrorInvalidParameter = 87;
+constexpr uint32_t kErrorBadExeFormat = 193;
+
+constexpr std::string_view kExitFdVariable = "ZENTOR_SIM_EXIT_FD";
+
+// How long Terminate waits for the killed child, so that it can be reaped at once.
+constexpr std::chrono::seconds kTerminateReapTime{1};
+// The step of the waits that have no descriptor to sleep on.
+constexpr std::chrono::milliseconds kPollStep{1};
+
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
+
+// A PC-millisecond timeout as a real-time deadline; nothing for kInfinite.
+std::optional<Clock::time_point> DeadlineAfter(uint32_t pcMs) {
+    if (pcMs == kInfinite)
+        return std::nullopt;
+    double scale = sim::TimeScale();
+    if (!(scale >= 1))
+        scale = 1;
+    const auto real = std::chrono::nanoseconds(static_cast<int64_t>(pcMs * 1e6 / scale));
+    return Clock::now() + real;
+}
+
+// Time left until deadline (never negative), at most cap when one is given.
+std::optional<std::chrono::nanoseconds> TimeLeft(const std::optional<Clock::time_point>& deadline,
+                                                 std::optional<std::chrono::nanoseconds> cap) {
+    std::optional<std::chrono::nanoseconds> left;
+    if (deadline)
+        left = std::max(std::chrono::nanoseconds(0), *deadline - Clock::now());
+    if (cap && (!left || *cap < *left))
+        left = cap;
+    return left;
+}
+
+bool Expired(const std::optional<Clock::time_point>& deadline) {
+    return deadline && Clock::now() >= *deadline;
+}
+
+// ppoll() with a duration; no duration waits without limit.
+int PollFor(pollfd* fds, nfds_t count, const std::optional<std::chrono::nanoseconds>& duration) {
+    timespec ts{};
+    if (duration) {
+        ts.tv_sec = static_cast<time_t>(duration->count() / 1000000000);
+        ts.tv_nsec = static_cast<long>(duration->count() % 1000000000);
+    }
+    return ::ppoll(fds, count, duration ? &ts : nullptr, nullptr);
+}
+
+void SleepFor(std::chrono::nanoseconds duration) {
+    timespec ts{static_cast<time_t>(duration.count() / 1000000000),
+                static_cast<long>(duration.count() % 1000000000)};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    // The descriptor comes close-on-exec.
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+bool HasFolder(const std::wstring& name) {
+    return name.find_first_of(L"\\/:") != std::wstring::npos;
+}
+
+bool HasExtension(const std::wstring& name) {
+    const size_t slash = name.find_last_of(L"\\/:");
+    return name.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos;
+}
+
+bool IsRegularFile(const std::string& hostPath) {
+    struct stat st {};
+    return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::wstring JoinWindows(const std::wstring& folder, const std::wstring& name) {
+    if (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        return folder + name;
+    return folder + L"\\" + name;
+}
+
+// The host file that the program word of a command line names, or nothing.
+std::optional<std::string> FindProgram(std::wstring name) {
+    if (!HasExtension(name))
+        name += L".exe";
+
+    std::vector<std::wstring> candidates;
+    if (HasFolder(name)) {
+        candidates.push_back(name);
+    } else {
+        char self[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            const std::string programFolder = HostFolderOf(std::string(self, static_cast<size_t>(n)));
+            candidates.push_back(JoinWindows(pathmap::ToWindowsPath(programFolder), name));
+        }
+        candidates.push_back(name); // relative: the current directory
+        candidates.push_back(L"C:\\Windows\\System32\\" + name);
+        candidates.push_back(L"C:\\Windows\\" + name);
+    }
+    for (const auto& candidate : candidates) {
+        auto hostPath = pathmap::ToHostPath(candidate);
+        if (hostPath && IsRegularFile(*hostPath))
+            return hostPath;
+    }
+    return std::nullopt;
+}
+
+// The Windows error for a failed start of a program that was found.
+uint32_t StartError(int err, const std::string& hostPath) {
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return kErrorAccessDenied;
+    case ENOENT:
+    case ENOTDIR:
+        // The file is there but its loader or script interpreter is not.
+        return IsRegularFile(hostPath) ? kErrorBadExeFormat : kErrorFileNotFound;
+    case ENOMEM:
+    case EAGAIN:
+        return kErrorNotEnoughMemory;
+    case EMFILE:
+    case ENFILE:
+        return kErrorTooManyOpenFiles;
+    case ETXTBSY:
+        return kErrorSharingViolation;
+    case E2BIG:
+        return kErrorInvalidParameter;
+    default:
+        return kErrorBadExeFormat;
+    }
+}
+
+// A pipe whose ends lie above the standard descriptors, so that setting up the child's standard
+// handles cannot overwrite them (this process may have been started with some of those closed).
+bool OpenPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    readEnd = UniqueFd(fds[0]);
+    writeEnd = UniqueFd(fds[1]);
+    for (UniqueFd* end : {&readEnd, &writeEnd}) {
+        if (end->Get() <= STDERR_FILENO) {
+            UniqueFd moved(::fcntl(end->Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+            if (!moved.Valid())
+                return false;
+            *end = std::move(moved);
+        }
+    }
+    return true;
+}
+
+// The full exit code that one of our programs wrote before it ended, if it did.
+std::optional<uint32_t> ReadExitCode(int fd) {
+    if (fd < 0)
+        return std::nullopt;
+    unsigned char bytes[4];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::read(fd, bytes + got, sizeof bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // end, or a grandchild still holds the write end and nothing more comes
+        got += static_cast<size_t>(n);
+    }
+    if (got != sizeof bytes)
+        return std::nullopt;
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Children whose Process object went while they still ran: reaped later, so that they do not stay
+// zombies for the rest of our life. The pidfd (when there is one) makes sure that it is this child
+// that is reaped even if somebody else waited for it and its number was used again.
+struct Abandoned {
+    pid_t pid;
+    int pidfd;
+};
+
+std::mutex& AbandonedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Abandoned>& AbandonedChildren() {
+    static std::vector<Abandoned> children;
+    return children;
+}
+
+// True when the child is gone (reaped now, or by somebody else).
+bool ReapAbandoned(const Abandoned& child) {
+    siginfo_t info{};
+    int result;
+    do {
+        result = child.pidfd >= 0
+                     ? ::waitid(P_PIDFD, static_cast<id_t>(child.pidfd), &info, WEXITED | WNOHANG)
+                     : ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return true;
+    return info.si_pid != 0;
+}
+
+void ReapAbandonedChildren() {
+    std::lock_guard guard(AbandonedLock());
+    auto& children = AbandonedChildren();
+    std::erase_if(children, [](const Abandoned& child) {
+        if (!ReapAbandoned(child))
+            return false;
+        if (child.pidfd >= 0)
+            ::close(child.pidfd);
+        return true;
+    });
+}
+
+MessageSource& CurrentMessageSource() {
+    static MessageSource source;
+    return source;
+}
+
+class SpawnActions {
+  public:
+    SpawnActions() { ok_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnActions() {
+        if (ok_)
+            ::posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    bool Ok() const { return ok_; }
+    posix_spawn_file_actions_t* Get() { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+};
+
+class SpawnAttributes {
+  public:
+    SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attr_) == 0; }
+    ~SpawnAttributes() {
+        if (ok_)
+            ::posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    bool Ok() const { return ok_; }
+    posix_spawnattr_t* Get() { return &attr_; }
+
+  private:
+    posix_spawnattr_t attr_{};
+    bool ok_ = false;
+};
+
+} // namespace
+
+// The parts of Process that only this file works on.
+class ProcessAccess {
+  public:
+    // Takes the child's end if it has ended (without waiting); true once it has.
+    static bool Reap(Process& p) {
+        if (p.ended_)
+            return true;
+        if (p.pid_ <= 0)
+            return false;
+        int status = 0;
+        pid_t result;
+        do {
+            result = ::waitpid(p.pid_, &status, WNOHANG);
+        } while (result < 0 && errno == EINTR);
+        if (result == 0)
+            return false;
+        p.ended_ = true;
+        if (const auto code = ReadExitCode(p.exitFd_))
+            p.exitCode_ = *code;
+        else if (result < 0) // somebody else took the status
+            p.exitCode_ = p.terminated_ ? p.exitCode_ : 1;
+        else if (WIFEXITED(status))
+            p.exitCode_ = static_cast<uint32_t>(WEXITSTATUS(status));
+        else if (WIFSIGNALED(status) && !(p.terminated_ && WTERMSIG(status) == SIGKILL))
+            p.exitCode_ = 128 + static_cast<uint32_t>(WTERMSIG(status));
+        // else: killed by Terminate, whose code exitCode_ already holds
+        CloseFd(p.exitFd_);
+        return true;
+    }
+
+    // Waits in real time until the child has ended or the deadline has passed.
+    static bool WaitUntil(Process& p, const std::optional<Clock::time_point>& deadline) {
+        bool usePidFd = p.pidfd_ >= 0;
+        for (;;) {
+            if (Reap(p))
+                return true;
+            if (Expired(deadline))
+                return false;
+            if (usePidFd) {
+                pollfd fd{p.pidfd_, POLLIN, 0};
+                if (PollFor(&fd, 1, TimeLeft(deadline, std::nullopt)) < 0 && errno != EINTR)
+                    usePidFd = false;
+            } else {
+                SleepFor(*TimeLeft(deadline, kPollStep));
+            }
+        }
+    }
+
+    static void Release(Process& p) {
+        CloseFd(p.outputFd_);
+        CloseFd(p.exitFd_);
+        if (p.pid_ > 0 && !Reap(p)) {
+            std::lock_guard guard(AbandonedLock());
+            AbandonedChildren().push_back({p.pid_, p.pidfd_});
+            p.pidfd_ = -1; // now the list's
+        }
+        CloseFd(p.pidfd_);
+        p.pid_ = -1;
+        p.ended_ = false;
+        p.terminated_ = false;
+        p.exitCode_ = kStillActive;
+    }
+
+    static void TakeFrom(Process& p, Process& other) {
+        p.pid_ = std::exchange(other.pid_, -1);
+        p.pidfd_ = std::exchange(other.pidfd_, -1);
+        p.exitFd_ = std::exchange(other.exitFd_, -1);
+        p.outputFd_ = std::exchange(other.outputFd_, -1);
+        p.ended_ = std::exchange(other.ended_, false);
+        p.terminated_ = std::exchange(other.terminated_, false);
+        p.exitCode_ = std::exchange(other.exitCode_, kStillActive);
+    }
+
+    static void CloseFd(int& fd) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
+    // Like the platform, the line ends at the first null character.
+    const std::wstring_view line(commandLine.c_str());
+    const size_t n = line.size();
+    std::vector<std::wstring> words;
+    size_t pos = 0;
+    while (pos < n && IsBlank(line[pos]))
+        ++pos;
+    if (pos == n)
+        return words;
+
+    // The program: a file name, so no escapes; a quoted one runs to the next quote.
+    std::wstring program;
+    if (line[pos] == L'"') {
+        const size_t close = line.find(L'"', pos + 1);
+        const size_t end = close == std::wstring_view::npos ? n : close;
+        program = line.substr(pos + 1, end - pos - 1);
+        pos = close == std::wstring_view::npos ? n : close + 1;
+    } else {
+        const size_t start = pos;
+        while (pos < n && !IsBlank(line[pos]))
+            ++pos;
+        program = line.substr(start, pos - start);
+    }
+    words.push_back(std::move(program));
+
+    for (;;) {
+        while (pos < n && IsBlank(line[pos]))
+            ++pos;
+        if (pos == n)
+            break;
+        std::wstring word;
+        bool quoted = false;
+        for (;;) {
+            size_t backslashes = 0;
+            while (pos < n && line[pos] == L'\\') {
+                ++backslashes;
+                ++pos;
+            }
+            if (pos < n && line[pos] == L'"') {
+                word.append(backslashes / 2, L'\\');
+                if (backslashes % 2 == 1) {
+                    word += L'"';
+                    ++pos;
+                } else if (quoted && pos + 1 < n && line[pos + 1] == L'"') {
+                    word += L'"'; // "" inside quotes: a literal quote, still quoted
+                    pos += 2;
+                } else {
+                    quoted = !quoted;
+                    ++pos;
+                }
+                continue;
+            }
+            word.append(backslashes, L'\\');
+            if (pos == n || (!quoted && IsBlank(line[pos])))
+                break;
+            word += line[pos++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+Process::~Process() {
+    ProcessAccess::Release(*this);
+}
+
+Process::Process(Process&& other) noexcept {
+    ProcessAccess::TakeFrom(*this, other);
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        ProcessAccess::Release(*this);
+        ProcessAccess::TakeFrom(*this, other);
+    }
+    return *this;
+}
+
+bool Process::Wait(uint32_t timeoutMs) {
+    if (!IsValid())
+        return false;
+    return ProcessAccess::WaitUntil(*this, DeadlineAfter(timeoutMs));
+}
+
+uint32_t Process::ExitCode() {
+    if (IsValid())
+        ProcessAccess::Reap(*this);
+    return ended_ ? exitCode_ : kStillActive;
+}
+
+bool Process::Terminate(uint32_t code) {
+    if (!IsValid() || ProcessAccess::Reap(*this))
+        return false;
+    // Not reaped yet, so the number still belongs to our child.
+    if (::kill(pid_, SIGKILL) != 0)
+        return false;
+    terminated_ = true;
+    exitCode_ = code;
+    ProcessAccess::WaitUntil(*this, Clock::now() + kTerminateReapTime);
+    return true;
+}
+
+long Process::ReadOutput(char* buffer, size_t size) {
+    if (outputFd_ < 0 || size == 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = ::read(outputFd_, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+void Process::CloseOutput() {
+    ProcessAccess::CloseFd(outputFd_);
+}
+
+bool StartProcess(const std::wstring& commandLine, Output output, bool /*hidden: no windows here*/,
+                  Process& process, uint32_t& error) {
+    process = Process();
+    ReapAbandonedChildren();
+
+    const auto words = SplitCommandLine(commandLine);
+    const auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0]);
+    if (!program) {
+        error = kErrorFileNotFound;
+        return false;
+    }
+
+    std::vector<std::string> args{*program};
+    for (size_t i = 1; i < words.size(); ++i)
+        args.push_back(Narrow(words[i]));
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    UniqueFd exitRead, exitWrite, outputRead, outputWrite;
+    if (!OpenPipe(exitRead, exitWrite) || (output == Output::Capture && !OpenPipe(outputRead, outputWrite))) {
+        error = StartError(errno, *program);
+        return false;
+    }
+    // The code is read only after the child ended; a grandchild holding the write end must not block us.
+    ::fcntl(exitRead.Get(), F_SETFL, O_NONBLOCK);
+
+    // Our environment, with the exit-code descriptor for this child alone.
+    std::string exitFdEntry = FmtA("%s=%d", std::string(kExitFdVariable), exitWrite.Get());
+    std::vector<char*> envp;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (!(text.size() > kExitFdVariable.size() && text.starts_with(kExitFdVariable) &&
+              text[kExitFdVariable.size()] == '='))
+            envp.push_back(*entry);
+    }
+    envp.push_back(exitFdEntry.data());
+    envp.push_back(nullptr);
+
+    SpawnActions actions;
+    SpawnAttributes attributes;
+    if (!actions.Ok() || !attributes.Ok()) {
+        error = kErrorNotEnoughMemory;
+        return false;
+    }
+    // Duplicating a descriptor onto itself clears close-on-exec in the child only.
+    int rc = ::posix_spawn_file_actions_adddup2(actions.Get(), exitWrite.Get(), exitWrite.Get());
+    if (rc == 0 && output == Output::Capture) {
+        rc = ::posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (rc == 0)
+            rc = ::posix_spawn_file_actions_adddup2(actions.Get(), outputWrite.Get(), STDOUT_FILENO);
+        if (rc == 0)
+            rc = ::posix_spawn_file_actions_adddup2(actions.Get(), outputWrite.Get(), STDERR_FILENO);
+    }
+    // A new program starts with no signal blocked or ignored, whatever this process does with them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigmask(attributes.Get(), &signals);
+    sigfillset(&signals);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setsigdefault(attributes.Get(), &signals);
+    if (rc == 0)
+        rc = ::posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (rc != 0) {
+        error = StartError(rc, *program);
+        return false;
+    }
+
+    pid_t pid = -1;
+    rc = ::posix_spawn(&pid, program->c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    if (rc != 0) {
+        error = StartError(rc, *program);
+        return false;
+    }
+
+    process.pid_ = pid;
+    process.pidfd_ = OpenPidFd(pid);
+    process.exitFd_ = exitRead.Release();
+    process.outputFd_ = outputRead.Release();
+    error = 0;
+    return true; // our copies of the write ends close here, so only the child holds them
+}
+
+WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
+    const auto deadline = DeadlineAfter(timeoutMs);
+    if (process && !process->IsValid())
+        process = nullptr;
+    bool useMessages = true;
+    for (;;) {
+        if (process && ProcessAccess::Reap(*process))
+            return WaitResult::ProcessEnded;
+
+        pollfd fds[2];
+        nfds_t count = 0;
+        const bool processFd = process && process->WaitFd() >= 0;
+        if (processFd)
+            fds[count++] = {process->WaitFd(), POLLIN, 0};
+        const int messageFd = useMessages ? CurrentMessageSource().fd : -1;
+        pollfd* message = nullptr;
+        if (messageFd >= 0) {
+            message = &fds[count];
+            fds[count++] = {messageFd, POLLIN, 0};
+        }
+        // Without a pidfd the end of the process shows only when looked for, so look in short steps.
+        const auto cap =
+            process && !processFd ? std::optional<std::chrono::nanoseconds>(kPollStep) : std::nullopt;
+        const int ready = PollFor(fds, count, TimeLeft(deadline, cap));
+        if (ready < 0 && errno != EINTR)
+            SleepFor(*TimeLeft(deadline, kPollStep)); // never spin on a failing poll
+
+        // An ended process comes before a message, as with the platform's own wait.
+        if (process && ProcessAccess::Reap(*process))
+            return WaitResult::ProcessEnded;
+        if (ready > 0 && message && message->revents != 0) {
+            if (message->revents & POLLNVAL)
+                useMessages = false; // a closed descriptor: no message will come from it
+            else
+                return WaitResult::Message;
+        }
+        if (Expired(deadline))
+            return WaitResult::Timeout;
+    }
+}
+
+void SetMessageSource(const MessageSource& source) {
+    CurrentMessageSource() = source;
+}
+
+void DispatchPendingMessages() {
+    if (CurrentMessageSource().dispatchPending)
+        CurrentMessageSource().dispatchPending();
+}
+
+} // namespace plat

@@ -1,0 +1,52 @@
+#pragma once
+// The files of a simulated PC as the simulator's programs see them: paths, whole-file reads,
+// replacement in one step, the lock that orders the simulator's read-modify-write cycles, and the
+// journal.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zsim {
+
+class Pc {
+public:
+    explicit Pc(std::string root);
+    // The PC named by ZENTOR_SIM_ROOT; empty root when it is not set.
+    static Pc FromEnvironment();
+
+    const std::string& Root() const { return root_; }
+    std::string DriveC() const { return root_ + "/drive_c"; }
+    std::string MachineIni() const { return root_ + "/machine.ini"; }
+    std::string JournalPath() const { return root_ + "/journal.log"; }
+    std::string DockIni() const { return root_ + "/dock.ini"; }
+    std::string LockPath() const { return root_ + "/sim.lock"; }
+
+private:
+    std::string root_;
+};
+
+// Holds the PC's lock file (flock, exclusive) for its lifetime. Every change of machine.ini or
+// dock.ini by the simulator is made under it.
+class PcLock {
+public:
+    explicit PcLock(const Pc& pc);
+    ~PcLock();
+    PcLock(const PcLock&) = delete;
+    PcLock& operator=(const PcLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Writes a sibling temporary file and renames it over path, so readers see the old or the new
+// contents, never a half-written file.
+bool ReplaceFile(const std::string& path, std::string_view bytes);
+// Creates or empties path and writes bytes while holding the file without sharing (exclusive
+// flock), the way the package's tools write their result files.
+bool WriteHeldFile(const std::string& path, std::string_view bytes);
+
+// One line "YYYY/MM/DD HH:MM:SS.mmm <program>: <text>" appended to the PC's journal in one write.
+void Journal(const Pc& pc, std::string_view program, std::string_view text);
+
+} // namespace zsim

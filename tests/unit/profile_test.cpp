@@ -1,0 +1,143 @@
+#include "platform/profile.h"
+#include "platform/profile_text.h"
+#include "platform/text.h"
+#include "temp_sim_root.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// UTF-16LE bytes with the byte order mark, as Windows programs write profile files.
+std::string Utf16File(std::wstring_view text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t u : plat::ToUtf16(text)) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>(u >> 8);
+    }
+    return out;
+}
+
+struct ReadCase {
+    const char* what;
+    std::optional<std::string> contents; // nothing: the file does not exist
+    std::wstring section;
+    std::wstring key;
+    std::wstring expected;                // the string read with default "dflt  " and 64 characters
+    std::optional<int> expectedInt = {};  // the integer read with default 77, when the row checks it
+    size_t bufferChars = 64;
+};
+
+TEST(ProfileTest, ReadsWithWindowsProfileRules) {
+    const ReadCase cases[] = {
+        {"section and key names ignore case", "[Misc]\r\nHubMode=fast\r\n", L"MISC", L"hubmode", L"fast"},
+        {"names and values are trimmed", "  [ Misc ]  \r\n\t Key \t=  some value \t\r\n", L"Misc", L"Key",
+         L"some value"},
+        {"double quotes come off", "[S]\r\nk=\"  spaced  \"\r\n", L"S", L"k", L"  spaced  "},
+        {"single quotes come off", "[S]\r\nk='x'\r\n", L"S", L"k", L"x"},
+        {"unmatched quotes stay", "[S]\r\nk=\"x'\r\n", L"S", L"k", L"\"x'"},
+        {"a lone quote stays", "[S]\r\nk=\"\r\n", L"S", L"k", L"\""},
+        {"';' starts a comment", "[S]\r\n  ;k=1\r\n", L"S", L"k", L"dflt", 77},
+        {"'#' is an ordinary character", "[S]\r\n#k=1\r\n", L"S", L"#k", L"1", 1},
+        {"a line without '=' is no key", "[S]\r\nk\r\n", L"S", L"k", L"dflt", 77},
+        {"the value may hold '='", "[S]\r\nk=a=b\r\n", L"S", L"k", L"a=b"},
+        {"LF line ends", "[A]\nx=1\n[S]\nk=lf\n", L"S", L"k", L"lf"},
+        {"CR line ends", "[A]\rx=1\r[S]\rk=cr\r", L"S", L"k", L"cr"},
+        {"a key of another section is not found", "[A]\r\nk=1\r\n[S]\r\nj=2\r\n", L"S", L"k", L"dflt", 77},
+        {"keys before any section belong to none", "k=1\r\n[S]\r\n", L"S", L"k", L"dflt", 77},
+        {"the first key of a name wins", "[S]\r\nk=first\r\nK=second\r\n", L"S", L"k", L"first"},
+        {"the first section of a name wins, no merging", "[S]\r\na=1\r\n[B]\r\n[s]\r\nk=2\r\n", L"S", L"k",
+         L"dflt", 77},
+        {"an empty value is found and empty", "[S]\r\nk=\r\n", L"S", L"k", L"", 77},
+        {"the buffer holds n-1 characters", "[S]\r\nk=123456789\r\n", L"S", L"k", L"1234", {}, 5},
+        {"the default is cut to the buffer too", "[S]\r\n", L"S", L"k", L"df", {}, 3},
+        {"a buffer of one character holds nothing", "[S]\r\nk=abc\r\n", L"S", L"k", L"", {}, 1},
+        {"missing file gives the default", std::nullopt, L"S", L"k", L"dflt", 77},
+        {"missing section gives the default", "[T]\r\nk=1\r\n", L"S", L"k", L"dflt", 77},
+        {"integer: leading blanks and digits", "[S]\r\nk=  12abc\r\n", L"S", L"k", L"12abc", 12},
+        {"integer: minus sign", "[S]\r\nk=-1\r\n", L"S", L"k", L"-1", -1},
+        {"integer: plus sign", "[S]\r\nk=+1\r\n", L"S", L"k", L"+1", 1},
+        {"integer: a letter first gives 0", "[S]\r\nk=x12\r\n", L"S", L"k", L"x12", 0},
+        {"integer: quotes come off first", "[S]\r\nk=\"42\"\r\n", L"S", L"k", L"42", 42},
+        {"integer: 32 bits wrap", "[S]\r\nk=4294967295\r\n", L"S", L"k", L"4294967295", -1},
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF[S]\r\nk=gr\xC3\xBC\xC3\x9F\r\n", L"S", L"k", L"gr\u00FC\u00DF"},
+        {"UTF-8 without byte order mark", "[S]\r\nk=\xE2\x82\xAC\r\n", L"S", L"k", L"\u20AC"},
+        {"UTF-16LE with byte order mark", Utf16File(L"[S]\r\nk=\u20ACuro\r\n[T]\r\nk=2\r\n"), L"s", L"K",
+         L"\u20ACuro"},
+    };
+    TempSimRoot sim;
+    const std::string hostFile = sim.DriveC() + "/Windows/test.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hostFile);
+        if (c.contents)
+            TempSimRoot::WriteFile(hostFile, *c.contents);
+        // A bare name is the file of the Windows directory.
+        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
+        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
+                  c.expected);
+        if (c.expectedInt)
+            EXPECT_EQ(plat::GetProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
+    }
+}
+
+struct WriteCase {
+    const char* what;
+    std::optional<std::string> before; // nothing: the file does not exist
+    std::wstring section;
+    std::wstring key;
+    std::wstring value;
+    std::string after;
+};
+
+TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
+    const WriteCase cases[] = {
+        {"a new file: no byte order mark, CR LF", std::nullopt, L"TargetID_U3", L"Key1", L"0",
+         "[TargetID_U3]\r\nKey1=0\r\n"},
+        {"a new key goes after the last key of its section", "[A]\nx=1\n; note\n\n[B]\ny=2\n", L"a", L"z", L"3",
+         "[A]\nx=1\nz=3\r\n; note\n\n[B]\ny=2\n"},
+        {"a new key in a section without keys follows its header", "[A]\r\n\r\n[B]\r\n", L"A", L"k", L"v",
+         "[A]\r\nk=v\r\n\r\n[B]\r\n"},
+        {"a new key after a last line without line end", "[A]\r\nx=1", L"A", L"k", L"v", "[A]\r\nx=1\r\nk=v\r\n"},
+        {"a new section goes at the end", "[A]\nx=1\n", L"New", L"k", L"v", "[A]\nx=1\n[New]\r\nk=v\r\n"},
+        {"a new section after a last line without line end", "[A]\nx=1", L"New", L"k", L"v",
+         "[A]\nx=1\r\n[New]\r\nk=v\r\n"},
+        {"a value is replaced in place, other lines byte for byte",
+         "; head\r\n[A]\n  X = old \r\nother = 1\r\n[B]\rX=b\r", L"a", L"x", L"new",
+         "; head\r\n[A]\nX=new\r\nother = 1\r\n[B]\rX=b\r"},
+        {"the first section of a name takes the write", "[A]\r\nx=1\r\n[a]\r\nx=2\r\n", L"A", L"x", L"9",
+         "[A]\r\nx=9\r\n[a]\r\nx=2\r\n"},
+        {"bytes that are no UTF-8 survive", "[A]\r\nraw=\xFF\xFE\x80\r\n", L"A", L"k", L"\u00FC",
+         "[A]\r\nraw=\xFF\xFE\x80\r\nk=\xC3\xBC\r\n"},
+        {"a UTF-8 byte order mark stays", "\xEF\xBB\xBF[A]\r\nx=1\r\n", L"A", L"x", L"2", "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
+        {"a UTF-16LE file stays UTF-16LE", Utf16File(L"[A]\r\nx=1\r\n"), L"A", L"y", L"\u20AC",
+         Utf16File(L"[A]\r\nx=1\r\ny=\u20AC\r\n")},
+    };
+    TempSimRoot sim;
+    std::filesystem::create_directories(sim.DriveC() + "/Windows");
+    const std::string hostFile = sim.DriveC() + "/Windows/SpiFlash.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(hostFile);
+        if (c.before)
+            TempSimRoot::WriteFile(hostFile, *c.before);
+        ASSERT_TRUE(plat::WriteProfileString(c.section, c.key, c.value, L"SpiFlash.ini"));
+        EXPECT_EQ(TempSimRoot::ReadFile(hostFile), c.after);
+        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"", 260, L"SpiFlash.ini"), c.value);
+    }
+}
+
+TEST(ProfileTest, WriteFailsWhenTheFolderIsMissing) {
+    TempSimRoot sim;
+    EXPECT_FALSE(plat::WriteProfileString(L"A", L"k", L"v", L"C:\\NoSuchFolder\\x.ini"));
+    EXPECT_FALSE(std::filesystem::exists(sim.DriveC() + "/NoSuchFolder"));
+}
+
+TEST(ProfileTest, SectionNamesInFileOrderEachOnce) {
+    const auto names = plat::ProfileSectionNames(L"[Device.2]\r\n[Faults]\r\n; [Hidden]\r\n[device.2]\r\n[Device.10]\r\n");
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"Device.2", L"Faults", L"Device.10"}));
+}
+
+} // namespace
