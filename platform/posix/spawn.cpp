@@ -22,7 +22,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -334,14 +333,20 @@ class ProcessAccess {
         if (result == 0)
             return false;
         p.ended_ = true;
-        if (const auto code = ReadExitCode(p.exitFd_))
-            p.exitCode_ = *code;
-        else if (result < 0) // somebody else took the status
-            p.exitCode_ = p.terminated_ ? p.exitCode_ : 1;
-        else if (WIFEXITED(status))
-            p.exitCode_ = static_cast<uint32_t>(WEXITSTATUS(status));
-        else if (WIFSIGNALED(status) && !(p.terminated_ && WTERMSIG(status) == SIGKILL))
+        // A child that is not one of ours leaves the variable to its own children, and one of those
+        // may write its code into the pipe; the child's own code ends in the byte that it exits with.
+        const auto written = ReadExitCode(p.exitFd_);
+        if (result < 0) { // somebody else took the status
+            if (written)
+                p.exitCode_ = *written;
+            else if (!p.terminated_)
+                p.exitCode_ = 1;
+        } else if (WIFEXITED(status)) {
+            const auto low = static_cast<uint32_t>(WEXITSTATUS(status));
+            p.exitCode_ = written && (*written & 0xFF) == low ? *written : low;
+        } else if (WIFSIGNALED(status) && !(p.terminated_ && WTERMSIG(status) == SIGKILL)) {
             p.exitCode_ = 128 + static_cast<uint32_t>(WTERMSIG(status));
+        }
         // else: killed by Terminate, whose code exitCode_ already holds
         CloseFd(p.exitFd_);
         return true;
@@ -543,7 +548,7 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool /*hidden:
     ::fcntl(exitRead.Get(), F_SETFL, O_NONBLOCK);
 
     // Our environment, with the exit-code descriptor for this child alone.
-    std::string exitFdEntry = FmtA("%s=%d", std::string(kExitFdVariable), exitWrite.Get());
+    std::string exitFdEntry = FmtA("%s=%d", kExitFdVariable, exitWrite.Get());
     std::vector<char*> envp;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/posix/path_map.h"
+#include "platform/text.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +81,11 @@ TEST_F(PathMapTest, MapsWindowsPathsOntoTheHost) {
         const std::wstring windows = WindowsOf(c.windows, sim);
         SCOPED_TRACE(plat::Narrow(windows));
         const auto host = ToHostPath(windows);
-        if (c.host)
+        if (c.host) {
             EXPECT_EQ(host, HostOf(*c.host, sim));
-        else
+        } else {
             EXPECT_EQ(host, std::nullopt);
+        }
     }
 }
 

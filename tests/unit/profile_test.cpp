@@ -78,8 +78,9 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
         EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
                   c.expected);
-        if (c.expectedInt)
+        if (c.expectedInt) {
             EXPECT_EQ(plat::GetProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
+        }
     }
 }
 

@@ -1,0 +1,65 @@
+// zentor-sim: creates simulated PCs and firmware packages and works the emulated dock by hand.
+#include "sim/cli/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zentor-sim [--pc DIR] COMMAND ...\n"
+    "  new-pc DIR [--no-dock]             create a simulated PC (with the dock attached)\n"
+    "  new-package DIR [KEY=VALUE...]     create a firmware package (see docs/simulated-pc.md)\n"
+    "  dock get [KEY...]                  print the dock's state as KEY=VALUE lines\n"
+    "  dock set KEY=VALUE...              change the dock's state or faults\n"
+    "  unplug | plug                      detach or attach the dock\n"
+    "The PC is --pc DIR or the folder named by ZENTOR_SIM_ROOT.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string root;
+    if (const char* env = std::getenv("ZENTOR_SIM_ROOT"))
+        root = env;
+    if (args.size() >= 2 && args[0] == "--pc") {
+        root = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+        return Usage();
+    const std::string command = args[0];
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+
+    if (command == "new-pc") {
+        if (rest.empty() || rest.size() > 2 || (rest.size() == 2 && rest[1] != "--no-dock"))
+            return Usage();
+        return zsim::cli::NewPc(rest[0], rest.size() == 1);
+    }
+    if (command == "new-package") {
+        if (rest.empty())
+            return Usage();
+        return zsim::cli::NewPackage(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+    }
+    if (root.empty()) {
+        std::fputs("zentor-sim: no simulated PC: give --pc DIR or set ZENTOR_SIM_ROOT\n", stderr);
+        return 1;
+    }
+    // The platform layer and the tools find the PC through the environment.
+    ::setenv("ZENTOR_SIM_ROOT", root.c_str(), 1);
+    const zsim::Pc pc(root);
+    if (command == "dock" && !rest.empty() && rest[0] == "get")
+        return zsim::cli::DockGet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if (command == "dock" && rest.size() >= 2 && rest[0] == "set")
+        return zsim::cli::DockSet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if ((command == "plug" || command == "unplug") && rest.empty())
+        return zsim::cli::Plug(pc, command == "plug");
+    return Usage();
+}

@@ -1,0 +1,110 @@
+#include "platform/format.h"
+#include "sim/cli/commands.h"
+#include "sim/lib/dock_ops.h"
+#include "sim/lib/machine.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace zsim::cli {
+namespace {
+
+constexpr const char* kProgram = "zentor-sim";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zentor-sim: %s\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int NewPc(const std::string& dir, bool withDock) {
+    std::error_code ec;
+    const Pc pc(fs::absolute(dir, ec).lexically_normal().string());
+    for (const char* sub : {"/drive_c/Windows/System32", "/drive_c/Windows/Temp"})
+        if (fs::create_directories(pc.Root() + sub, ec); ec)
+            return Fail("cannot create " + pc.Root() + sub + ": " + ec.message());
+    DockState state = DockState::Defaults();
+    state.Set("Attached", withDock ? "1" : "0");
+    {
+        PcLock lock(pc);
+        if (!ReplaceFile(pc.MachineIni(), NewMachineIni()) || !SyncDockDevices(pc, state) || !state.Save(pc) ||
+            !ReplaceFile(pc.JournalPath(), ""))
+            return Fail("cannot write the PC's files in " + pc.Root());
+    }
+    std::printf("%s\n", pc.Root().c_str());
+    return 0;
+}
+
+int DockGet(const Pc& pc, const std::vector<std::string>& keys) {
+    const auto state = ReadDock(pc);
+    if (!state)
+        return Fail("no dock state in " + pc.DockIni() + " (run zentor-sim new-pc first)");
+    const auto listing = state->Listing();
+    if (keys.empty()) {
+        for (const auto& [key, value] : listing)
+            std::printf("%s=%s\n", key.c_str(), value.c_str());
+        return 0;
+    }
+    for (const auto& wanted : keys) {
+        bool found = false;
+        for (const auto& [key, value] : listing)
+            if (EqualsNoCase(key, wanted)) {
+                std::printf("%s=%s\n", key.c_str(), value.c_str());
+                found = true;
+            }
+        if (!found) {
+            std::string value;
+            if (const std::string error = CheckSetting(wanted, value); error.starts_with("unknown"))
+                return Fail(error);
+            std::printf("%s=\n", wanted.c_str()); // a fault that is not set
+        }
+    }
+    return 0;
+}
+
+int DockSet(const Pc& pc, const std::vector<std::string>& settings) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& s : settings) {
+        const size_t eq = s.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return Fail("expected KEY=VALUE, got " + s);
+        std::string key = s.substr(0, eq), value = s.substr(eq + 1);
+        if (const std::string error = CheckSetting(key, value); !error.empty())
+            return Fail(error);
+        pairs.emplace_back(key, value);
+    }
+    const std::string error = ChangeDock(pc, [&](DockState& state) {
+        for (const auto& [key, value] : pairs) {
+            const bool wasAttached = state.Flag("Attached");
+            if (value.empty() && !state.Get(key).empty() && key.find('.') != std::string::npos)
+                state.Erase(key);
+            else
+                state.Set(key, value);
+            if (!wasAttached && state.Flag("Attached"))
+                ApplyDockRestart(state);
+            Journal(pc, kProgram, FmtA("dock set %s=%s", key, value));
+        }
+        return true;
+    });
+    return error.empty() ? 0 : Fail(error);
+}
+
+int Plug(const Pc& pc, bool attach) {
+    const std::string error = ChangeDock(pc, [&](DockState& state) {
+        if (state.Flag("Attached") == attach && state.Get("Resetting").empty())
+            return false;
+        state.Set("Attached", attach ? "1" : "0");
+        state.Set("Resetting", "");
+        if (attach)
+            ApplyDockRestart(state);
+        Journal(pc, kProgram, attach ? "dock plugged in" : "dock unplugged");
+        return true;
+    });
+    return error.empty() ? 0 : Fail(error);
+}
+
+} // namespace zsim::cli
