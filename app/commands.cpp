@@ -1,42 +1,181 @@
 #include "app/commands.h"
 
+#include "app/config.h"
+#include "app/confirm.h"
+#include "app/dock_identity.h"
+#include "app/run_options.h"
+#include "app/version_report.h"
+#include "devices/tbt_host.h"
+#include "log/debug_log.h"
+#include "mcu/mcu_commands.h"
 #include "platform/console.h"
-#include "platform/process.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/profile.h"
+#include "platform/restart.h"
+#include "platform/spawn.h"
+#include "tools/exec_and_wait.h"
+#include "tools/tool_folder.h"
+#include "update/update_sequence.h"
+#include "versions/dock_versions.h"
+#include "versions/version_check.h"
 
 namespace {
 
-// A command whose body is not built yet must never look like a success to a script.
-[[noreturn]] void NotBuiltYet() {
-    plat::ConsoleError("not built yet\n");
-    plat::ExitProcess(kGeneralFailure);
+constexpr const char* kUpdateWarning =
+    "Before the process starts, make sure the dock is stably connected to this PC and the AC adapter is stably "
+    "plugged into the dock.During the process, DO NOT disconnect the dock or unplug the AC adapter.";
+
+uint16_t StartUpdate() {
+    DebugLog(L"OnBnClickedStart()\n");
+    return OnBnClickedStart();
+}
+
+void PrintCurrentVersions() {
+    const auto& current = DockVersions.currentText;
+    std::wstring lines = Fmt(L"UsbHub1 FW version = %10s\n", current[UsbHub1]) +
+                         Fmt(L"UsbHub2 FW version = %10s\n", current[UsbHub2]) +
+                         Fmt(L"MCU     FW version = %10s\n", current[Mcu]) +
+                         Fmt(L"DpHub   FW version = %10s\n", current[DpHub]);
+    if (DockVersions.titanRidgeHost)
+        lines += Fmt(L"Tbt NVM    version = %10s\n", current[Tbt]) + Fmt(L"Pd      FW version = %10s\n", current[Pd1]);
+    lines += Fmt(L"Audio   FW version = %10s\n", current[Audio]);
+    lines += L"\nYour dock firmware is the latest version, no need to upgrade.\n";
+    plat::ConsoleWrite(lines);
+}
+
+// Reads the Thunderbolt device ID before a forced Thunderbolt update that skips the version check.
+void ReadTbtDeviceIdForQuickUpdate() {
+    DockVersions.dchDriver = CheckTbtDchDriver();
+    std::wstring folder = L"\\TBT";
+    if (DockVersions.dchDriver) {
+        DebugLog(L"DCH driver found");
+        folder = L"\\TBT\\TBT_WHL";
+    }
+    SetToolFolder(folder);
+    plat::DeleteFileAt(L"EnumUpdatableDevices.log");
+    ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false);
+    DockVersions.tbtDeviceId =
+        plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260, ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
+}
+
+bool RebootComputer() {
+    if (!plat::EnableShutdownPrivilege())
+        return false;
+    plat::RequestRestart();
+    return true;
 }
 
 } // namespace
 
 uint16_t CommandServiceCheck() {
-    NotBuiltYet();
+    const uint16_t r = ReadVersion();
+    RunOptions.checkResult = r;
+    if (ReadConfigInt(cfg::SwitchReturnCode) == 1)
+        return r == 1 ? 0 : 1;
+    return r;
 }
+
 uint16_t CommandServiceUpdate() {
-    NotBuiltYet();
+    const uint16_t r = ReadVersion();
+    RunOptions.checkResult = r;
+    return r == 1 ? StartUpdate() : 1;
 }
+
 uint16_t CommandVersionReport() {
-    NotBuiltYet();
+    const uint16_t r = ReadVersion();
+    ShowVersionReport();
+    return r;
 }
+
 uint16_t CommandUpdate() {
-    NotBuiltYet();
+    if (!RunOptions.silent && !ConfirmProceed(kUpdateWarning))
+        return 0;
+    uint16_t exitCode = ReadVersion();
+    RunOptions.checkResult = exitCode;
+    if (!RunOptions.silent) {
+        plat::ConsoleWriteA(FmtA("\n\rDock Name = %s\n", DockIdentity.dockName));
+        plat::ConsoleWriteA(FmtA("MAC Address = %s\n\r", DockIdentity.macAddress));
+    }
+    if (RunOptions.force) {
+        RunOptions.checkResult = 1;
+        DebugLog(L"*** Force update all ***\n");
+        for (Component c : {Pd1, UsbHub1, UsbHub2, DpHub, Mcu, Audio})
+            DockVersions.updateRequired[c] = true;
+        if (DockVersions.titanRidgeHost)
+            DockVersions.updateRequired[Tbt] = true;
+    }
+    if (RunOptions.checkResult == 1) {
+        exitCode = StartUpdate();
+        if (ReadConfigInt(cfg::SwitchUpdateReturnCode) == 1 && exitCode <= 1)
+            exitCode = exitCode == 1 ? 0 : 1;
+        return exitCode;
+    }
+    if (!RunOptions.silent)
+        PrintCurrentVersions();
+    return 0;
 }
+
 uint16_t CommandResetDock() {
-    NotBuiltYet();
+    if (RunOptions.silent)
+        return DockReset();
+    if (!ConfirmProceed("The dock will be reset now and functions will not work temporarily."))
+        return 0;
+    plat::ConsoleWriteA(FmtA("Dock Name = %s\n", DockIdentity.dockName));
+    plat::ConsoleWriteA(FmtA("MAC Address = %s\n", DockIdentity.macAddress));
+    plat::ConsoleWriteA("reset dock...\n");
+    const uint16_t exitCode = DockReset();
+    plat::ConsoleWriteA("Reset completed!\n\n");
+    return exitCode;
 }
+
 uint16_t CommandReboot() {
-    NotBuiltYet();
+    if (!RunOptions.silent && !ConfirmProceed("The computer will be rebooted now."))
+        return 0;
+    if (!RunOptions.silent)
+        plat::ConsoleWriteA("(rebooting...)\n");
+    RebootComputer();
+    return 0;
 }
+
 uint16_t CommandQuickUpdate() {
-    NotBuiltYet();
+    for (Component c : {UsbHub1, UsbHub2, Mcu, Pd1, Pd2, DpHub, Tbt, Audio})
+        DockVersions.packageText[c] = ReadPackageVersion(ComponentKey(c));
+    const struct {
+        const ConfigIntKey& key;
+        Component component;
+        const wchar_t* line;
+    } kForces[] = {
+        {cfg::ForceUpdate_Audio, Audio, L"Force update Audio firmware"},
+        {cfg::ForceUpdate_Mcu, Mcu, L"Force update MCU firmware"},
+        {cfg::ForceUpdate_UsbHub1, UsbHub1, L"Force update USB hub1 firmware"},
+        {cfg::ForceUpdate_UsbHub2, UsbHub2, L"Force update USB hub2 firmware"},
+        {cfg::ForceUpdate_Tbt, Tbt, L"Force update TBT+PD firmware"},
+        {cfg::ForceUpdate_DpHub, DpHub, L"Force update DP hub firmware"},
+    };
+    for (const auto& force : kForces) {
+        if (ReadConfigInt(force.key) != 1)
+            continue;
+        if (force.component == Tbt)
+            ReadTbtDeviceIdForQuickUpdate();
+        DockVersions.updateRequired[force.component] = true;
+        DebugLog(force.line);
+    }
+    if (ReadConfigInt(cfg::ForceUpdate_All) == 1) {
+        for (Component c : {UsbHub1, UsbHub2, Mcu, Pd1, DpHub, Tbt, Audio})
+            DockVersions.updateRequired[c] = true;
+        DebugLog(L"Force update all firmware");
+    }
+    return StartUpdate();
 }
 
 void RunWindowMode() {
     plat::ConsoleError("not built yet\n");
 }
 
-void RunPause() {}
+void RunPause() {
+    plat::Process interpreter;
+    uint32_t error = 0;
+    if (plat::StartProcess(L"cmd.exe /c pause", plat::Output::Inherit, false, interpreter, error))
+        interpreter.Wait(plat::kInfinite);
+}

@@ -1,4 +1,24 @@
 #pragma once
-// Switching the dock's devices off and on through the PC's device manager.
+// Switching the dock's devices off and on, and re-enumerating the device tree.
+#include <cstdint>
+#include <string>
+
+enum class DeviceOperation { Disable, Enable };
+
+// The instance ID being worked on must fit this buffer; longer IDs are passed over.
+constexpr size_t kDeviceIdBufferChars = 260;
 
 void LanEnable(bool enable);
+void XhciEnable(bool enable);
+
+// Switches every present device of the enumerator whose instance ID contains text (with the
+// filter on). 1 when the device set cannot be opened, else 0.
+uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation operation, bool filter,
+                           const std::wstring& text);
+
+// 0 done, 1 node not located, 2 the switch failed.
+uint8_t DisableDevice(const std::wstring& instanceId);
+uint8_t EnableDevice(const std::wstring& instanceId);
+
+// 1 when re-enumerated (or skipped without a dock), 0 when it failed.
+uint8_t ScanForHardwareChange();

@@ -1,4 +1,26 @@
 #pragma once
-// Keeping Windows from powering USB and the Thunderbolt controller down during an update.
+// Keeping Windows from powering USB and the Thunderbolt controller down during an update: the
+// settings found are kept in memory and in a registry backup key, and put back at the end.
+#include <cstdint>
+#include <string>
 
+struct SavedPowerSettingsRecord {
+    uint32_t acIndex = 0;
+    uint32_t dcIndex = 0;
+    uint32_t policyWasBypass = 0;
+    int32_t rtd3Default = -1;
+    // The user's PowerShell execution policy as found ("" when not known), so that it is put back
+    // exactly rather than reset.
+    std::wstring previousPolicy;
+};
+
+extern SavedPowerSettingsRecord SavedPowerSettings;
+extern bool PowerSettingsChanged;
+extern std::wstring ActiveSchemeGuid;
+
+constexpr uint8_t kBackupSaveOrLoad = 3;
+constexpr uint8_t kBackupDelete = 2;
+
+uint8_t ApplyPowerSettingsGuard();
 void RestorePowerSettings();
+uint8_t PowerSettingsBackup(uint8_t operation, SavedPowerSettingsRecord& fields);

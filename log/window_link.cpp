@@ -16,3 +16,8 @@ void SetProgress(int position) {
     if (g_window)
         g_window->SetProgress(position);
 }
+
+void AppendWindowLine(const std::wstring& line) {
+    if (g_window)
+        g_window->AppendLine(line);
+}

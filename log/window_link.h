@@ -15,5 +15,6 @@ public:
 void SetWindowLink(WindowLink* window);
 WindowLink* GetWindowLink();
 
-// Does nothing before the window exists.
+// Both do nothing before the window exists.
 void SetProgress(int position);
+void AppendWindowLine(const std::wstring& line);

@@ -57,6 +57,9 @@ private:
     int fd_ = -1;
 };
 
+// The system's text for the error of the last failed file call (ends with CR LF, as on Windows).
+std::wstring LastErrorMessage();
+
 std::wstring GetCurrentDir();
 bool SetCurrentDir(const std::wstring& path);
 

@@ -7,7 +7,9 @@
 namespace plat {
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 std::wstring_view Trim(std::wstring_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -33,7 +35,7 @@ struct Meaning {
 };
 
 class Lines {
-public:
+  public:
     explicit Lines(std::wstring_view text) : text_(text) {}
     // The next line, or false at the end of the text.
     bool Next(Line& line) {
@@ -50,7 +52,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::wstring_view text_;
     size_t pos_ = 0;
 };
@@ -78,7 +80,8 @@ Meaning Classify(std::wstring_view content) {
 }
 
 std::wstring_view Unquote(std::wstring_view value) {
-    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
+        value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -96,7 +99,8 @@ std::wstring DecodeProfileBytes(std::string_view bytes) {
         std::u16string units;
         units.reserve(bytes.size() / 2);
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1));
+            units +=
+                static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1));
         return FromUtf16(units);
     }
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
@@ -104,7 +108,8 @@ std::wstring DecodeProfileBytes(std::string_view bytes) {
     return Widen(bytes);
 }
 
-std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section, std::wstring_view key) {
+std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section,
+                                          std::wstring_view key) {
     section = Trim(section);
     key = Trim(key);
     bool inSection = false;

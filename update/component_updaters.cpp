@@ -1,6 +1,151 @@
 #include "update/component_updaters.h"
 
-// Placeholder until the hub updater is built: it updates nothing and says so.
+#include "app/config.h"
+#include "app/run_options.h"
+#include "devices/device_control.h"
+#include "log/debug_log.h"
+#include "log/window_link.h"
+#include "mcu/filter_driver.h"
+#include "mcu/mcu_commands.h"
+#include "platform/clock.h"
+#include "platform/format.h"
+#include "tools/exec_and_wait.h"
+#include "tools/tool_files.h"
+#include "tools/tool_folder.h"
+#include "tools/waits.h"
+#include "versions/dock_versions.h"
+
+namespace {
+
+void StartProgress() {
+    if (RunOptions.gui)
+        SetProgress(0);
+}
+
+void Announce(const std::wstring& line) {
+    if (RunOptions.gui)
+        ShowAndLog(line);
+    else
+        DebugLog(line);
+}
+
+void LogReturnCode(uint16_t code) {
+    DebugLog(Fmt(L"Return code=%1!d!", code));
+}
+
+constexpr int kDpHubRetries = 3;
+constexpr int kMcuAttempts = 3;
+
+} // namespace
+
+bool UpdateAudio() {
+    StartProgress();
+    Announce(L"Updating Audio firmware...");
+    SetToolFolder(L"\\Audio");
+    const uint16_t code = ExecAndWait(L"FWUpdate.exe /s /force", ReadConfigInt(cfg::UpdateWaitTime_Audio), true);
+    LogReturnCode(code);
+    if (code != 0)
+        return false;
+    WaitForFile(L"FWUpdate.log", 5);
+    if (ReadLogValue(L"UPDATE_STATUS", L"FWUpdate.log") != L"SUCCESS")
+        return false;
+    ShowAndLog(L"Audio update success.");
+    return true;
+}
+
+bool UpdateDpHub() {
+    StartProgress();
+    Announce(L"Updating DP hub firmware...");
+    for (int retries = 0;;) {
+        SetLpCtl(true);
+        const std::wstring image = ReadConfigString(cfg::DpHubFWFile);
+        SetToolFolder(L"\\DP_HUB");
+        const uint16_t code = ExecAndWait(L"VmmUpdater.exe -s2 -u -fr " + image, 20, true);
+        LogReturnCode(code);
+        WaitForFile(L"update.log", 5);
+        const bool found = FileHasLine("update.log", "Update result: 0") == 0;
+        if (code == 0 && found) {
+            ShowAndLog(L"DP_HUB update success.");
+            return true;
+        }
+        ++retries;
+        ShowAndLog(Fmt(L"DP_Hub update fail, retry=%d", retries));
+        if (retries > kDpHubRetries) {
+            ShowAndLog(L"update DP fail!");
+            return false;
+        }
+        PowerCycling_DpAudioByP63();
+    }
+}
+
 bool UpdateUsbHub() {
+    StartProgress();
+    if (!DockVersions.updateRequired[UsbHub1] && !DockVersions.updateRequired[UsbHub2]) {
+        DebugLog(L"Skip USB firmware update.");
+        ShowAndLog(L"USB_Hub update success.");
+        return true;
+    }
+    InstallFilterDriverU3();
+    LanEnable(false);
+    Announce(L"Updating USB hub firmware...");
+    SetToolFolder(L"\\USB_HUB3");
+    const int waitTime = ReadConfigInt(cfg::UpdateWaitTime_UsbHub);
+    DebugLog(Fmt(L"Updating USB hub firmware...%d seconds waitting", waitTime));
+    const uint16_t code = ExecAndWait(L"HUBIspTool.exe /DUD", waitTime, true);
+    LogReturnCode(code);
+    if (code != 0)
+        return false;
+    ShowAndLog(L"USB_Hub update success.");
+    return true;
+}
+
+bool UpdateTbtPd() {
+    StartProgress();
+    uint16_t code = 0;
+    if ((DockVersions.updateRequired[Tbt] || DockVersions.updateRequired[Pd1]) && !DockVersions.tbtNvmReadFailed) {
+        LanEnable(false);
+        XhciEnable(false);
+        Announce(L"Updating Thunderbolt controller & PD firmware...");
+        SetToolFolder(DockVersions.dchDriver ? L"\\TBT\\TBT_WHL" : L"\\TBT");
+        DebugLog(L"DeviceFWUTool.exe /q");
+        code = ExecAndWait(L"DeviceFWUTool.exe /q", 200, true);
+        LogReturnCode(code);
+    } else {
+        DebugLog(L"Skip TBT firmware update.");
+    }
+    WaitSeconds(30, true);
+    const bool result = code == 0;
+    if (result)
+        ShowAndLog(L"TBT update success.");
+    XhciEnable(true);
+    return result;
+}
+
+bool UpdateMcu() {
+    StartProgress();
+    SetToolFolder(L"\\MCU2");
+    DebugLog(L"Pull down BC_CTL...");
+    ExeVIA(mcu::kPullDownBcCtl);
+    plat::SleepMs(1000);
+    Announce(L"MCU firmware updating...");
+    for (int attempt = 0; attempt < kMcuAttempts; ++attempt) {
+        const uint8_t r = ExeVIA(mcu::kProgram);
+        if (r == 0) {
+            ShowAndLog(L"MCU update success, do power cycling automatically");
+            WaitSeconds(40, true);
+            LpCtlOn = false;
+            U2FilterConfirmed = false;
+            return true;
+        }
+        if (r == 5) {
+            DebugLog(L"MCU ret=5, try to update USB_HUB");
+            UpdateUsbHub();
+        }
+        if (HubRunCount > kHubRunLimit80) {
+            DebugLog(L"MCU update timout, maybe dock lost!");
+            return false;
+        }
+        DebugLog(L"update MCU fail, retry again!");
+    }
     return false;
 }

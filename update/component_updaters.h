@@ -1,4 +1,9 @@
 #pragma once
-// The component updaters: each runs its chip's tool and says whether the chip was updated.
+// The component updaters: each runs its chip's tool and says whether the chip was updated
+// (or had nothing to do).
 
+bool UpdateAudio();
+bool UpdateDpHub();
 bool UpdateUsbHub();
+bool UpdateTbtPd();
+bool UpdateMcu();

@@ -12,7 +12,8 @@ LocalTime GetLocalTime() {
     const time_t now = ::time(nullptr);
     tm local{};
     ::localtime_r(&now, &local);
-    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                     local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 int64_t LocalSeconds() {

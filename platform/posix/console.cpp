@@ -10,11 +10,17 @@ namespace plat {
 
 // Straight to the descriptors, unbuffered: text written to standard output and standard error
 // keeps its order, and nothing is left in a buffer when the process ends.
-void ConsoleWrite(std::wstring_view text) { host::WriteAll(STDOUT_FILENO, Narrow(text)); }
+void ConsoleWrite(std::wstring_view text) {
+    host::WriteAll(STDOUT_FILENO, Narrow(text));
+}
 
-void ConsoleWriteA(std::string_view text) { host::WriteAll(STDOUT_FILENO, text); }
+void ConsoleWriteA(std::string_view text) {
+    host::WriteAll(STDOUT_FILENO, text);
+}
 
-void ConsoleError(std::string_view text) { host::WriteAll(STDERR_FILENO, text); }
+void ConsoleError(std::string_view text) {
+    host::WriteAll(STDERR_FILENO, text);
+}
 
 // One byte at a time, so that no input meant for a program we start is read ahead.
 int ConsoleReadChar() {

@@ -51,7 +51,9 @@ UniqueFd OpenShared(const std::wstring& path, int flags, bool exclusive) {
 
 } // namespace
 
-bool PathExists(const std::wstring& path) { return StatOf(path).has_value(); }
+bool PathExists(const std::wstring& path) {
+    return StatOf(path).has_value();
+}
 
 bool IsFolder(const std::wstring& path) {
     const auto st = StatOf(path);
@@ -78,7 +80,8 @@ bool CopyFileReplace(const std::wstring& from, const std::wstring& to) {
     if (!in.Valid() || ::fstat(in.Get(), &inStat) != 0 || S_ISDIR(inStat.st_mode))
         return false;
     struct stat outStat {};
-    if (::stat(target->c_str(), &outStat) == 0 && outStat.st_dev == inStat.st_dev && outStat.st_ino == inStat.st_ino)
+    if (::stat(target->c_str(), &outStat) == 0 && outStat.st_dev == inStat.st_dev &&
+        outStat.st_ino == inStat.st_ino)
         return false; // truncating the target would destroy the source
     // Truncated only once the lock is held, so that a file in use elsewhere is left intact.
     UniqueFd out(::open(target->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, inStat.st_mode & 07777));
@@ -133,9 +136,13 @@ bool AppendFileBytes(const std::wstring& path, std::string_view bytes) {
     return file.IsOpen() && file.SeekEnd() && file.Write(bytes);
 }
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -168,9 +175,13 @@ std::optional<uint64_t> File::Length() const {
     return static_cast<uint64_t>(st.st_size);
 }
 
-bool File::SeekEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
+bool File::SeekEnd() {
+    return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0;
+}
 
-bool File::Write(std::string_view bytes) { return fd_ >= 0 && host::WriteAll(fd_, bytes); }
+bool File::Write(std::string_view bytes) {
+    return fd_ >= 0 && host::WriteAll(fd_, bytes);
+}
 
 long File::Read(char* buffer, size_t size) {
     if (fd_ < 0)
@@ -185,7 +196,9 @@ long File::Read(char* buffer, size_t size) {
 
 // Writes go straight to the kernel, where every process sees them; the simulated PC has no power
 // to lose, so there is nothing more to do.
-bool File::Flush() { return fd_ >= 0; }
+bool File::Flush() {
+    return fd_ >= 0;
+}
 
 void File::Close() {
     if (fd_ >= 0)
@@ -211,7 +224,9 @@ std::wstring ModuleFileName() {
     return pathmap::ToWindowsPath(std::string(buffer, static_cast<size_t>(n)));
 }
 
-std::wstring WindowsDirectory() { return L"C:\\Windows"; }
+std::wstring WindowsDirectory() {
+    return L"C:\\Windows";
+}
 
 std::wstring TempFolder() {
     const std::wstring folder = L"C:\\Windows\\Temp\\";

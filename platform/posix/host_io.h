@@ -8,7 +8,7 @@ namespace plat::host {
 
 // Owns one descriptor; closes it when it goes.
 class UniqueFd {
-public:
+  public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
@@ -32,7 +32,7 @@ public:
     }
     void Reset();
 
-private:
+  private:
     int fd_ = -1;
 };
 

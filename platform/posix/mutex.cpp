@@ -29,7 +29,8 @@ bool NamedMutex::Create(const std::wstring& name) {
     const std::string folder = sim::Root() + "/mutex";
     if (!host::MakeFolders(folder))
         return false;
-    host::UniqueFd fd(::open((folder + "/" + fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    host::UniqueFd fd(
+        ::open((folder + "/" + fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.Valid())
         return false;
     int rc;

@@ -66,9 +66,13 @@ std::vector<std::wstring> Components(std::wstring_view path) {
     return parts;
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
-bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+bool IsDriveLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
 
 std::string LexicalNormal(const std::string& absolute) {
     std::vector<std::string> parts;
@@ -98,7 +102,8 @@ std::optional<std::string> Below(const std::string& path, const std::string& fol
         return std::string();
     if (folder == "/")
         return path.substr(1);
-    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+    if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+        path[folder.size()] == '/')
         return path.substr(folder.size() + 1);
     return std::nullopt;
 }
@@ -109,7 +114,8 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath) {
     std::wstring_view path(winPath);
     if (path.empty())
         return std::nullopt;
-    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == L'?' && IsSeparator(path[3]))
+    if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == L'?' &&
+        IsSeparator(path[3]))
         path.remove_prefix(4); // the long-path prefix adds nothing here
 
     wchar_t drive = 0;

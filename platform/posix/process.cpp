@@ -57,7 +57,8 @@ void ExitProcess(uint32_t code, int hexDigits) {
     sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
     if (exitFd >= 0) {
         const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
-                               static_cast<char>((code >> 16) & 0xFF), static_cast<char>((code >> 24) & 0xFF)};
+                               static_cast<char>((code >> 16) & 0xFF),
+                               static_cast<char>((code >> 24) & 0xFF)};
         host::WriteAll(exitFd, std::string_view(bytes, sizeof bytes));
         ::close(exitFd);
     }

@@ -22,7 +22,8 @@ std::optional<std::string> ProfileHostPath(const std::wstring& file) {
     return pathmap::ToHostPath(file);
 }
 
-std::optional<std::wstring> Lookup(const std::wstring& section, const std::wstring& key, const std::wstring& file) {
+std::optional<std::wstring> Lookup(const std::wstring& section, const std::wstring& key,
+                                   const std::wstring& file) {
     const auto host = ProfileHostPath(file);
     if (!host)
         return std::nullopt;
@@ -102,8 +103,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-std::wstring GetProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue,
-                              size_t bufferChars, const std::wstring& file) {
+std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
+                              const std::wstring& defaultValue, size_t bufferChars,
+                              const std::wstring& file) {
     std::wstring result;
     if (auto value = Lookup(section, key, file)) {
         result = std::move(*value);
@@ -118,7 +120,8 @@ std::wstring GetProfileString(const std::wstring& section, const std::wstring& k
     return result;
 }
 
-int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue, const std::wstring& file) {
+int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
+                  const std::wstring& file) {
     const auto value = Lookup(section, key, file);
     return value ? ProfileParseInt(*value, defaultValue) : defaultValue;
 }

@@ -46,9 +46,15 @@ std::string Root() {
     return root;
 }
 
-std::string DriveC() { return Root() + "/drive_c"; }
-std::string MachineIni() { return Root() + "/machine.ini"; }
-std::string JournalPath() { return Root() + "/journal.log"; }
+std::string DriveC() {
+    return Root() + "/drive_c";
+}
+std::string MachineIni() {
+    return Root() + "/machine.ini";
+}
+std::string JournalPath() {
+    return Root() + "/journal.log";
+}
 
 double TimeScale() {
     const char* env = std::getenv("ZENTOR_SIM_TIME_SCALE");

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ constexpr const char* kUsage =
     "  dock get [KEY...]                  print the dock's state as KEY=VALUE lines\n"
     "  dock set KEY=VALUE...              change the dock's state or faults\n"
     "  unplug | plug                      detach or attach the dock\n"
-    "The PC is --pc DIR or the folder named by ZENTOR_SIM_ROOT.\n";
+    "The PC is --pc DIR, else the folder named by ZENTOR_SIM_ROOT (default ~/.zentor-sim).\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -27,8 +28,6 @@ int Usage() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string root;
-    if (const char* env = std::getenv("ZENTOR_SIM_ROOT"))
-        root = env;
     if (args.size() >= 2 && args[0] == "--pc") {
         root = args[1];
         args.erase(args.begin(), args.begin() + 2);
@@ -48,13 +47,10 @@ int main(int argc, char** argv) {
             return Usage();
         return zsim::cli::NewPackage(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
     }
-    if (root.empty()) {
-        std::fputs("zentor-sim: no simulated PC: give --pc DIR or set ZENTOR_SIM_ROOT\n", stderr);
-        return 1;
-    }
-    // The platform layer and the tools find the PC through the environment.
-    ::setenv("ZENTOR_SIM_ROOT", root.c_str(), 1);
-    const zsim::Pc pc(root);
+    // The platform layer (the journal) and the tools find the PC through the environment.
+    if (!root.empty())
+        ::setenv("ZENTOR_SIM_ROOT", std::filesystem::absolute(root).lexically_normal().c_str(), 1);
+    const zsim::Pc pc = zsim::Pc::FromEnvironment();
     if (command == "dock" && !rest.empty() && rest[0] == "get")
         return zsim::cli::DockGet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));
     if (command == "dock" && rest.size() >= 2 && rest[0] == "set")

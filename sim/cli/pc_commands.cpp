@@ -1,4 +1,5 @@
 #include "platform/format.h"
+#include "platform/posix/sim_pc.h"
 #include "sim/cli/commands.h"
 #include "sim/lib/dock_ops.h"
 #include "sim/lib/machine.h"
@@ -11,8 +12,6 @@ namespace fs = std::filesystem;
 
 namespace zsim::cli {
 namespace {
-
-constexpr const char* kProgram = "zentor-sim";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "zentor-sim: %s\n", message.c_str());
@@ -80,13 +79,13 @@ int DockSet(const Pc& pc, const std::vector<std::string>& settings) {
     const std::string error = ChangeDock(pc, [&](DockState& state) {
         for (const auto& [key, value] : pairs) {
             const bool wasAttached = state.Flag("Attached");
-            if (value.empty() && !state.Get(key).empty() && key.find('.') != std::string::npos)
+            if (value.empty()) // only keys without a value of their own take one: clearing them
                 state.Erase(key);
             else
                 state.Set(key, value);
             if (!wasAttached && state.Flag("Attached"))
                 ApplyDockRestart(state);
-            Journal(pc, kProgram, FmtA("dock set %s=%s", key, value));
+            plat::sim::Journal(FmtA("dock set %s=%s", key, value));
         }
         return true;
     });
@@ -101,7 +100,7 @@ int Plug(const Pc& pc, bool attach) {
         state.Set("Resetting", "");
         if (attach)
             ApplyDockRestart(state);
-        Journal(pc, kProgram, attach ? "dock plugged in" : "dock unplugged");
+        plat::sim::Journal(attach ? "dock plugged in" : "dock unplugged");
         return true;
     });
     return error.empty() ? 0 : Fail(error);

@@ -1,11 +1,10 @@
 #include "sim/lib/pc_files.h"
 
+#include "platform/clock.h"
 #include "platform/format.h"
+#include "platform/posix/sim_pc.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -48,10 +47,7 @@ Pc::Pc(std::string root) : root_(std::move(root)) {
         root_.pop_back();
 }
 
-Pc Pc::FromEnvironment() {
-    const char* root = std::getenv("ZENTOR_SIM_ROOT");
-    return Pc(root ? root : "");
-}
+Pc Pc::FromEnvironment() { return Pc(plat::sim::Root()); }
 
 PcLock::PcLock(const Pc& pc) {
     fd_ = ::open(pc.LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -97,26 +93,14 @@ bool ReplaceFile(const std::string& path, std::string_view bytes) {
     return true;
 }
 
-bool WriteHeldFile(const std::string& path, std::string_view bytes) {
+bool WriteHeldFile(const std::string& path, std::string_view bytes, uint32_t holdMs) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     if (!fd.ok() || ::flock(fd.get(), LOCK_EX) != 0)
         return false;
-    return ::ftruncate(fd.get(), 0) == 0 && WriteAll(fd.get(), bytes);
-}
-
-void Journal(const Pc& pc, std::string_view program, std::string_view text) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    const std::string line = FmtA("%04d/%02d/%02d %02d:%02d:%02d.%03d %s: %s\n", local.tm_year + 1900,
-                                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms,
-                                  program, text);
-    Fd fd(::open(pc.JournalPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-    if (fd.ok())
-        WriteAll(fd.get(), line);
+    const bool ok = ::ftruncate(fd.get(), 0) == 0 && WriteAll(fd.get(), bytes);
+    if (holdMs > 0)
+        plat::SleepMs(holdMs);
+    return ok;
 }
 
 } // namespace zsim

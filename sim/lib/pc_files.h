@@ -1,7 +1,8 @@
 #pragma once
 // The files of a simulated PC as the simulator's programs see them: paths, whole-file reads,
-// replacement in one step, the lock that orders the simulator's read-modify-write cycles, and the
-// journal.
+// replacement in one step, and the lock that orders the simulator's read-modify-write cycles.
+// The journal is written through plat::sim::Journal, for the PC named by ZENTOR_SIM_ROOT.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace zsim {
 class Pc {
 public:
     explicit Pc(std::string root);
-    // The PC named by ZENTOR_SIM_ROOT; empty root when it is not set.
+    // The PC the platform layer works on (ZENTOR_SIM_ROOT or its default).
     static Pc FromEnvironment();
 
     const std::string& Root() const { return root_; }
@@ -43,10 +44,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // contents, never a half-written file.
 bool ReplaceFile(const std::string& path, std::string_view bytes);
 // Creates or empties path and writes bytes while holding the file without sharing (exclusive
-// flock), the way the package's tools write their result files.
-bool WriteHeldFile(const std::string& path, std::string_view bytes);
-
-// One line "YYYY/MM/DD HH:MM:SS.mmm <program>: <text>" appended to the PC's journal in one write.
-void Journal(const Pc& pc, std::string_view program, std::string_view text);
+// flock), the way the package's tools write their result files; the file is let go holdMs
+// (PC milliseconds) after the last byte.
+bool WriteHeldFile(const std::string& path, std::string_view bytes, uint32_t holdMs = 0);
 
 } // namespace zsim

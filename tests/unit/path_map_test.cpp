@@ -39,11 +39,11 @@ struct MapCase {
 };
 
 class PathMapTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* file : {"/drive_c/Windows/System32/WindowsPowerShell/v1.0/powershell.exe",
-                                 "/drive_c/Pkg/MCU2/HUBIspTool.exe", "/drive_c/Pkg/Data.ini", "/drive_c/Pkg/data.ini",
-                                 "/drive_c/Pkg/dATA.INI"})
+                                 "/drive_c/Pkg/MCU2/HUBIspTool.exe", "/drive_c/Pkg/Data.ini",
+                                 "/drive_c/Pkg/data.ini", "/drive_c/Pkg/dATA.INI"})
             TempSimRoot::WriteFile(sim.Root() + file, "x");
         TempSimRoot::WriteFile(sim.Base() + "/Outside/Config.ini", "x");
     }

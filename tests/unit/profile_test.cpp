@@ -25,8 +25,8 @@ struct ReadCase {
     std::optional<std::string> contents; // nothing: the file does not exist
     std::wstring section;
     std::wstring key;
-    std::wstring expected;                // the string read with default "dflt  " and 64 characters
-    std::optional<int> expectedInt = {};  // the integer read with default 77, when the row checks it
+    std::wstring expected;               // the string read with default "dflt  " and 64 characters
+    std::optional<int> expectedInt = {}; // the integer read with default 77, when the row checks it
     size_t bufferChars = 64;
 };
 
@@ -62,7 +62,8 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         {"integer: a letter first gives 0", "[S]\r\nk=x12\r\n", L"S", L"k", L"x12", 0},
         {"integer: quotes come off first", "[S]\r\nk=\"42\"\r\n", L"S", L"k", L"42", 42},
         {"integer: 32 bits wrap", "[S]\r\nk=4294967295\r\n", L"S", L"k", L"4294967295", -1},
-        {"UTF-8 with byte order mark", "\xEF\xBB\xBF[S]\r\nk=gr\xC3\xBC\xC3\x9F\r\n", L"S", L"k", L"gr\u00FC\u00DF"},
+        {"UTF-8 with byte order mark", "\xEF\xBB\xBF[S]\r\nk=gr\xC3\xBC\xC3\x9F\r\n", L"S", L"k",
+         L"gr\u00FC\u00DF"},
         {"UTF-8 without byte order mark", "[S]\r\nk=\xE2\x82\xAC\r\n", L"S", L"k", L"\u20AC"},
         {"UTF-16LE with byte order mark", Utf16File(L"[S]\r\nk=\u20ACuro\r\n[T]\r\nk=2\r\n"), L"s", L"K",
          L"\u20ACuro"},
@@ -75,9 +76,11 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         if (c.contents)
             TempSimRoot::WriteFile(hostFile, *c.contents);
         // A bare name is the file of the Windows directory.
-        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
-        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
+        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"),
                   c.expected);
+        EXPECT_EQ(
+            plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
+            c.expected);
         if (c.expectedInt) {
             EXPECT_EQ(plat::GetProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
         }
@@ -97,11 +100,12 @@ TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
     const WriteCase cases[] = {
         {"a new file: no byte order mark, CR LF", std::nullopt, L"TargetID_U3", L"Key1", L"0",
          "[TargetID_U3]\r\nKey1=0\r\n"},
-        {"a new key goes after the last key of its section", "[A]\nx=1\n; note\n\n[B]\ny=2\n", L"a", L"z", L"3",
-         "[A]\nx=1\nz=3\r\n; note\n\n[B]\ny=2\n"},
+        {"a new key goes after the last key of its section", "[A]\nx=1\n; note\n\n[B]\ny=2\n", L"a", L"z",
+         L"3", "[A]\nx=1\nz=3\r\n; note\n\n[B]\ny=2\n"},
         {"a new key in a section without keys follows its header", "[A]\r\n\r\n[B]\r\n", L"A", L"k", L"v",
          "[A]\r\nk=v\r\n\r\n[B]\r\n"},
-        {"a new key after a last line without line end", "[A]\r\nx=1", L"A", L"k", L"v", "[A]\r\nx=1\r\nk=v\r\n"},
+        {"a new key after a last line without line end", "[A]\r\nx=1", L"A", L"k", L"v",
+         "[A]\r\nx=1\r\nk=v\r\n"},
         {"a new section goes at the end", "[A]\nx=1\n", L"New", L"k", L"v", "[A]\nx=1\n[New]\r\nk=v\r\n"},
         {"a new section after a last line without line end", "[A]\nx=1", L"New", L"k", L"v",
          "[A]\nx=1\r\n[New]\r\nk=v\r\n"},
@@ -112,7 +116,8 @@ TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
          "[A]\r\nx=9\r\n[a]\r\nx=2\r\n"},
         {"bytes that are no UTF-8 survive", "[A]\r\nraw=\xFF\xFE\x80\r\n", L"A", L"k", L"\u00FC",
          "[A]\r\nraw=\xFF\xFE\x80\r\nk=\xC3\xBC\r\n"},
-        {"a UTF-8 byte order mark stays", "\xEF\xBB\xBF[A]\r\nx=1\r\n", L"A", L"x", L"2", "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
+        {"a UTF-8 byte order mark stays", "\xEF\xBB\xBF[A]\r\nx=1\r\n", L"A", L"x", L"2",
+         "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
         {"a UTF-16LE file stays UTF-16LE", Utf16File(L"[A]\r\nx=1\r\n"), L"A", L"y", L"\u20AC",
          Utf16File(L"[A]\r\nx=1\r\ny=\u20AC\r\n")},
     };
@@ -137,7 +142,8 @@ TEST(ProfileTest, WriteFailsWhenTheFolderIsMissing) {
 }
 
 TEST(ProfileTest, SectionNamesInFileOrderEachOnce) {
-    const auto names = plat::ProfileSectionNames(L"[Device.2]\r\n[Faults]\r\n; [Hidden]\r\n[device.2]\r\n[Device.10]\r\n");
+    const auto names =
+        plat::ProfileSectionNames(L"[Device.2]\r\n[Faults]\r\n; [Hidden]\r\n[device.2]\r\n[Device.10]\r\n");
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Device.2", L"Faults", L"Device.10"}));
 }
 

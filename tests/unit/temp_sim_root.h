@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 class TempSimRoot {
-public:
+  public:
     TempSimRoot() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zentor-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -53,7 +53,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-private:
+  private:
     std::filesystem::path base_;
     std::filesystem::path oldDir_;
     std::optional<std::string> oldRoot_;

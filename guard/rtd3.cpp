@@ -1,0 +1,101 @@
+#include "guard/rtd3.h"
+
+#include "devices/tbt_host.h"
+#include "guard/power_guard.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/text.h"
+#include "tools/run_and_capture.h"
+#include "tools/temp_files.h"
+
+namespace {
+
+struct Script {
+    const char* body;
+    const wchar_t* scriptName;
+    const wchar_t* batchName;
+};
+
+const Script kGet = {"foreach ($p in $powerMgmt){\r\n\tEcho $p.Enable\r\n}\r\n", L"GetRTD3Tbt3.ps1",
+                     L"GetRTD3Tbt3.bat"};
+const Script kDisable = {"foreach ($p in $powerMgmt){\r\n\t$p.Enable = $False\r\n\t$p.psbase.Put()\r\n}\r\n",
+                         L"DisRTD3Tbt3.ps1", L"DisRTD3Tbt3.bat"};
+const Script kEnable = {"foreach ($p in $powerMgmt){\r\n\t$p.Enable = $True\r\n\t$p.psbase.Put()\r\n}\r\n",
+                        L"EnRTD3Tbt3.ps1", L"EnRTD3Tbt3.bat"};
+
+std::wstring InTemp(const std::wstring& name) {
+    return TempFiles.tempFolder + L"\\" + name;
+}
+
+// Writes the script and its batch file afresh and runs the batch file; returns what it printed.
+std::wstring RunScript(const Script& script) {
+    const std::string text =
+        FmtA("$powerMgmt = Get-WmiObject MSPower_DeviceEnable -Namespace root\\wmi | where "
+             "{$_.InstanceName.Contains(\"%s\")}\r\n",
+             TbtControllerHardwareId) +
+        script.body;
+    plat::DeleteFileAt(InTemp(script.scriptName));
+    AppendTextToFile(TempFiles.tempFolder, script.scriptName, text);
+    plat::DeleteFileAt(InTemp(script.batchName));
+    AppendTextToFile(TempFiles.tempFolder, script.batchName,
+                     FmtA("powershell -f %s%s", TempFiles.tempFolder, script.scriptName));
+    return RunAndCapture(InTemp(script.batchName));
+}
+
+} // namespace
+
+std::wstring KnownExecutionPolicy(const std::wstring& text) {
+    static const wchar_t* const kPolicies[] = {L"Restricted", L"AllSigned", L"RemoteSigned", L"Unrestricted",
+                                               L"Bypass",     L"Undefined", L"Default"};
+    const size_t begin = text.find_first_not_of(L" \t\r\n");
+    const size_t end = text.find_last_not_of(L" \t\r\n");
+    if (begin == std::wstring::npos)
+        return L"";
+    const std::wstring word = text.substr(begin, end - begin + 1);
+    for (const wchar_t* policy : kPolicies)
+        if (plat::EqualsNoCase(word, policy))
+            return policy;
+    return L"";
+}
+
+void AppendTextToFile(const std::wstring& folder, const std::wstring& name, const std::string& text) {
+    plat::File file = plat::File::OpenReadWrite(folder + L"\\" + name, plat::Share::None);
+    if (!file.IsOpen())
+        return;
+    if (file.SeekEnd())
+        file.Write(text);
+    file.Flush();
+}
+
+uint8_t GetRTD3Tbt3() {
+    if (!plat::PathExists(L"C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe"))
+        return 1;
+    const std::wstring policy = RunAndCapture(L"powershell Get-ExecutionPolicy -Scope CurrentUser");
+    if (policy.empty())
+        return 2;
+    if (policy.find(L"Bypass") != std::wstring::npos)
+        SavedPowerSettings.policyWasBypass = 1;
+    SavedPowerSettings.previousPolicy = KnownExecutionPolicy(policy);
+    RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy ByPass -Scope CurrentUser");
+    const std::wstring state = RunScript(kGet);
+    if (state.empty())
+        return 3;
+    if (state.find(L"False") != std::wstring::npos)
+        SavedPowerSettings.rtd3Default = 0;
+    else if (state.find(L"True") != std::wstring::npos)
+        SavedPowerSettings.rtd3Default = 1;
+    plat::DeleteFileAt(InTemp(kGet.batchName));
+    return 0;
+}
+
+uint8_t DisRTD3Tbt3() {
+    RunScript(kDisable);
+    plat::DeleteFileAt(InTemp(kDisable.batchName));
+    return 0;
+}
+
+uint8_t EnRTD3Tbt3() {
+    RunScript(kEnable);
+    plat::DeleteFileAt(InTemp(kEnable.batchName));
+    return 0;
+}

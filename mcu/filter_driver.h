@@ -1,0 +1,13 @@
+#pragma once
+// The filter driver on the dock's hubs, which the hub ISP tools work through.
+
+// Hub speed code 2 has been seen in this process.
+extern bool U2FilterConfirmed;
+// InstallFilterDriverU3 has finished its passes in this process.
+extern bool U3FilterInstallDone;
+
+bool CheckU2FilterDriverReady();
+bool InstallFilterDriverU2();
+bool InstallFilterDriverU3();
+// hub 2 reloads through \MCU2\ReloadHub, any other value through \MCU3\ReloadHub.
+void ReLoadVIADriver(int hub);
