@@ -7,6 +7,7 @@
 namespace plat {
 
 constexpr uint32_t kStillActive = 259;
+constexpr long kReadTimedOut = -2;
 // A timeout that never runs out.
 constexpr uint32_t kInfinite = 0xFFFFFFFF;
 
@@ -38,6 +39,8 @@ public:
     // With Output::Capture: reads what the process wrote to standard output and standard error
     // (one pipe, in the order written). Returns the number of bytes, 0 once every writer closed.
     long ReadOutput(char* buffer, size_t size);
+    // The same, giving up after timeoutMs (PC milliseconds) with kReadTimedOut.
+    long ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs);
     void CloseOutput();
 
     // For the event wait below.

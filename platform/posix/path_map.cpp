@@ -141,13 +141,10 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath) {
         rest = current.substr(2) + L"\\" + std::wstring(path);
     }
 
-    std::string host;
-    if (drive == L'Z' || drive == L'z')
-        host = "/";
-    else if (drive == L'C' || drive == L'c')
-        host = sim::DriveC();
-    else
+    const bool onZ = drive == L'Z' || drive == L'z';
+    if (!onZ && drive != L'C' && drive != L'c')
         return std::nullopt;
+    std::string host = onZ ? std::string(1, '/') : sim::DriveC();
 
     bool matching = true; // below a missing component nothing can exist
     for (const auto& component : Components(rest)) {

@@ -38,8 +38,20 @@ void TakeExitFd() {
 
 } // namespace
 
+// The programs change their current directory as they work; a relative simulated-PC root must
+// keep naming the same folder, for them and for the tools they start.
+void AnchorSimRoot() {
+    const char* root = std::getenv("ZENTOR_SIM_ROOT");
+    if (root == nullptr || root[0] == '/' || root[0] == '\0')
+        return;
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr)
+        ::setenv("ZENTOR_SIM_ROOT", (std::string(cwd) + "/" + root).c_str(), 1);
+}
+
 int RunWideMain(int argc, char** argv, WideMain wmain) {
     TakeExitFd();
+    AnchorSimRoot();
     std::vector<std::wstring> args;
     args.reserve(static_cast<size_t>(argc > 0 ? argc : 0));
     for (int i = 0; i < argc; ++i)

@@ -141,6 +141,14 @@ std::wstring JoinWindows(const std::wstring& folder, const std::wstring& name) {
     return folder + L"\\" + name;
 }
 
+bool IsBatchFile(const std::string& hostPath) {
+    const size_t dot = hostPath.rfind('.');
+    if (dot == std::string::npos || hostPath.find('/', dot) != std::string::npos)
+        return false;
+    const std::string extension = AsciiLower(std::string_view(hostPath).substr(dot));
+    return extension == ".bat" || extension == ".cmd";
+}
+
 // The host file that the program word of a command line names, or nothing.
 std::optional<std::string> FindProgram(std::wstring name) {
     if (!HasExtension(name))
@@ -159,6 +167,9 @@ std::optional<std::string> FindProgram(std::wstring name) {
         candidates.push_back(name); // relative: the current directory
         candidates.push_back(L"C:\\Windows\\System32\\" + name);
         candidates.push_back(L"C:\\Windows\\" + name);
+        // The rest of the PC's own search path, where Windows keeps PowerShell.
+        candidates.push_back(L"C:\\Windows\\System32\\Wbem\\" + name);
+        candidates.push_back(L"C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\" + name);
     }
     for (const auto& candidate : candidates) {
         auto hostPath = pathmap::ToHostPath(candidate);
@@ -505,6 +516,27 @@ bool Process::Terminate(uint32_t code) {
     return true;
 }
 
+long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
+    if (outputFd_ < 0 || size == 0)
+        return 0;
+    const auto deadline = DeadlineAfter(timeoutMs);
+    for (;;) {
+        int waitMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            if (left <= 0)
+                return kReadTimedOut;
+            waitMs = static_cast<int>(left);
+        }
+        pollfd fd{outputFd_, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, waitMs);
+        if (ready < 0 && errno != EINTR)
+            return -1;
+        if (ready > 0)
+            return ReadOutput(buffer, size);
+    }
+}
+
 long Process::ReadOutput(char* buffer, size_t size) {
     if (outputFd_ < 0 || size == 0)
         return 0;
@@ -524,11 +556,22 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool /*hidden:
     process = Process();
     ReapAbandonedChildren();
 
-    const auto words = SplitCommandLine(commandLine);
-    const auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0]);
+    auto words = SplitCommandLine(commandLine);
+    auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0]);
     if (!program) {
         error = kErrorFileNotFound;
         return false;
+    }
+    // A batch file runs in the command interpreter, as CreateProcess does with one.
+    if (IsBatchFile(*program)) {
+        const auto interpreter = FindProgram(L"C:\\Windows\\System32\\cmd.exe");
+        if (!interpreter) {
+            error = kErrorFileNotFound;
+            return false;
+        }
+        words[0] = pathmap::ToWindowsPath(*program);
+        words.insert(words.begin(), {L"cmd.exe", L"/c"});
+        program = interpreter;
     }
 
     std::vector<std::string> args{*program};

@@ -71,17 +71,17 @@ std::string OwnFolder() {
 int NewPackage(const std::string& dir, const std::vector<std::string>& settings) {
     const VersionSet d = DefaultPackageVersions();
     // Case-insensitive keys as the profile reader has them; the spelling of the table is kept.
-    std::map<std::string, std::string> version = {{"UsbHub1", d.usbHub1}, {"UsbHub2", d.usbHub2}, {"Mcu", d.mcu},
-                                                  {"Pd1", d.pd1},         {"Pd2", d.pd2},         {"DpHub", d.dpHub},
-                                                  {"Tbt", d.tbt},         {"Audio", d.audio}};
+    std::map<std::string, std::string> version = {
+        {"UsbHub1", d.usbHub1}, {"UsbHub2", d.usbHub2}, {"Mcu", d.mcu}, {"Pd1", d.pd1},
+        {"Pd2", d.pd2},         {"DpHub", d.dpHub},     {"Tbt", d.tbt}, {"Audio", d.audio}};
     std::map<std::string, std::string> image;
     std::string versionName = "2.1.0", dpFile;
     IniDoc config;
-    IniSection& newVersion = config.Get("NewVersion");
-    IniSection& configuration = config.Get("configuration");
-    for (const char* key : {"AllowRollbackVersion", "ForceUpdate_All", "ForceUpdate_Mcu", "ForceUpdate_UsbHub1",
-                            "ForceUpdate_UsbHub2", "ForceUpdate_Tbt", "ForceUpdate_DpHub", "ForceUpdate_Audio",
-                            "VIA_DEBUG", "DeleteLog"})
+    config.Get("NewVersion");
+    IniSection& configuration = config.Get("configuration"); // the last section: the reference stays valid
+    for (const char* key : {"AllowRollbackVersion", "ForceUpdate_All", "ForceUpdate_Mcu",
+                            "ForceUpdate_UsbHub1", "ForceUpdate_UsbHub2", "ForceUpdate_Tbt",
+                            "ForceUpdate_DpHub", "ForceUpdate_Audio", "VIA_DEBUG", "DeleteLog"})
         configuration.Set(key, "0");
     configuration.Set("Enable_LP_CTL", "1");
     configuration.Set("UpdateWaitTime_Audio", "15");
@@ -111,6 +111,7 @@ int NewPackage(const std::string& dir, const std::vector<std::string>& settings)
         else
             return Fail("unknown package key " + key);
     }
+    IniSection& newVersion = *config.Find("NewVersion");
     for (const char* k : kVersionKeys) {
         newVersion.Set(k, version[k]);
         if (!image.contains(k))
@@ -138,7 +139,8 @@ int NewPackage(const std::string& dir, const std::vector<std::string>& settings)
     for (const char* program : {"Zentor_FwUpdate", "Halvet"}) {
         if (!fs::exists(bin / program)) {
             if (std::string_view(program) != "Halvet")
-                std::fprintf(stderr, "zentor-sim: warning: %s is not built; the package has no updater\n", program);
+                std::fprintf(stderr, "zentor-sim: warning: %s is not built; the package has no updater\n",
+                             program);
             continue;
         }
         if (!LinkOrCopy(bin / program, root / program))

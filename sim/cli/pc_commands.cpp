@@ -30,8 +30,8 @@ int NewPc(const std::string& dir, bool withDock) {
     state.Set("Attached", withDock ? "1" : "0");
     {
         PcLock lock(pc);
-        if (!ReplaceFile(pc.MachineIni(), NewMachineIni()) || !SyncDockDevices(pc, state) || !state.Save(pc) ||
-            !ReplaceFile(pc.JournalPath(), ""))
+        if (!ReplaceFile(pc.MachineIni(), NewMachineIni()) || !SyncDockDevices(pc, state) ||
+            !state.Save(pc) || !ReplaceFile(pc.JournalPath(), ""))
             return Fail("cannot write the PC's files in " + pc.Root());
     }
     std::printf("%s\n", pc.Root().c_str());
@@ -85,11 +85,14 @@ int DockSet(const Pc& pc, const std::vector<std::string>& settings) {
                 state.Set(key, value);
             if (!wasAttached && state.Flag("Attached"))
                 ApplyDockRestart(state);
-            plat::sim::Journal(FmtA("dock set %s=%s", key, value));
         }
         return true;
     });
-    return error.empty() ? 0 : Fail(error);
+    if (!error.empty())
+        return Fail(error);
+    for (const auto& [key, value] : pairs)
+        plat::sim::Journal(FmtA("dock set %s=%s", key, value));
+    return 0;
 }
 
 int Plug(const Pc& pc, bool attach) {

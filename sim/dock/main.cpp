@@ -22,7 +22,9 @@ using Handler = int (*)(Run&);
 // The tool's state-key name and handler, from its file name, folder and arguments.
 bool Identify(const std::string& file, Run& run, Handler& handler) {
     const std::string name = plat::AsciiLower(file);
-    const auto arg = [&](size_t i) { return i < run.args.size() ? plat::AsciiLower(run.args[i]) : std::string(); };
+    const auto arg = [&](size_t i) {
+        return i < run.args.size() ? plat::AsciiLower(run.args[i]) : std::string();
+    };
     const auto set = [&](const char* tool, Handler h) {
         run.tool = tool;
         handler = h;
@@ -36,7 +38,8 @@ bool Identify(const std::string& file, Run& run, Handler& handler) {
         return false;
     }
     if (name == "hubisptool_new_checkhubspeed2_silent.exe")
-        return set(zsim::EqualsNoCase(run.folderName, "MCU3") ? "SpeedCheck3" : "SpeedCheck2", zsim::dock::SpeedCheck);
+        return set(zsim::EqualsNoCase(run.folderName, "MCU3") ? "SpeedCheck3" : "SpeedCheck2",
+                   zsim::dock::SpeedCheck);
     if (name == "hubisptool_new_rsvread_only2_silent.exe")
         return set("McuRead", zsim::dock::McuRead);
     if (name == "hubisptool_new_rsvwrite_only2_silent.exe")
@@ -67,6 +70,7 @@ void TakeFaults(Run& run) {
         run.forcedExit = zsim::ParseExitCode(s.Get(t + ".ExitCode"));
         if (s.Get(t + ".ExitCode").empty())
             run.forcedExit.reset();
+        run.fail = s.Flag(t + ".Fail");
         run.hangSeconds = std::strtod(s.Get(t + ".Hang").c_str(), nullptr);
         run.fileFault = s.Get(t + ".File");
         const int64_t runs = s.GetInt(t + ".Runs", 0);
@@ -75,7 +79,7 @@ void TakeFaults(Run& run) {
         if (runs > 1) {
             s.Set(t + ".Runs", std::to_string(runs - 1));
         } else {
-            for (const char* key : {".ExitCode", ".Hang", ".File", ".Runs"})
+            for (const char* key : {".ExitCode", ".Fail", ".Hang", ".File", ".Runs"})
                 s.Erase(t + key);
         }
         return true;
@@ -116,7 +120,7 @@ int ToolMain(int argc, wchar_t** argv) {
                      "zentor-dock-tool is placed into a firmware package under the tools' names "
                      "(zentor-sim new-package); see docs/simulated-pc.md.\n",
                      exe.filename().c_str());
-        return 1;
+        plat::ExitProcess(1, 8);
     }
     std::string joined;
     for (const auto& a : run.args)
@@ -140,7 +144,8 @@ int ToolMain(int argc, wchar_t** argv) {
         for (const auto& line : run.log)
             text += line + "\r\n";
         text += FmtA("Return code=%u\r\n", code);
-        const bool onlyFile = std::none_of(run.files.begin(), run.files.end(), [](auto& f) { return f.faultable; });
+        const bool onlyFile =
+            std::none_of(run.files.begin(), run.files.end(), [](auto& f) { return f.faultable; });
         run.files.push_back({"DEBUG.LOG", text, onlyFile});
     }
     for (const auto& f : run.files) {
@@ -158,4 +163,6 @@ int ToolMain(int argc, wchar_t** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) { return plat::RunWideMain(argc, argv, ToolMain); }
+int main(int argc, char** argv) {
+    return plat::RunWideMain(argc, argv, ToolMain);
+}

@@ -19,22 +19,24 @@ struct OutputFile {
 
 struct Run {
     Pc pc = Pc::FromEnvironment();
-    std::string tool;            // state-key name, e.g. "McuWrite"
-    std::string exeFolder;       // host folder of the program file (images are read there)
-    std::string folderName;      // its last component, e.g. "MCU2"
-    std::string parentName;      // the one above, e.g. "MCU2" for \MCU2\ReloadHub
+    std::string tool;       // state-key name, e.g. "McuWrite"
+    std::string exeFolder;  // host folder of the program file (images are read there)
+    std::string folderName; // its last component, e.g. "MCU2"
+    std::string parentName; // the one above, e.g. "MCU2" for \MCU2\ReloadHub
     std::vector<std::string> args;
 
     // Faults taken from the state for this run.
     std::optional<uint32_t> forcedExit;
+    bool fail = false;
     double hangSeconds = 0;
     std::string fileFault; // "", "ok", "none", "corrupt", "truncated"
 
     std::vector<OutputFile> files;
     std::vector<std::string> log; // lines of the hub tools' DEBUG.LOG
 
-    // A forced non-zero exit code: the tool reports failure and leaves the dock as it was.
-    bool Failing() const { return forcedExit && *forcedExit != 0; }
+    // The tool's work fails ("<Tool>.Fail", or a forced non-zero exit code): it reports failure and
+    // leaves the dock as it was.
+    bool Failing() const { return fail || (forcedExit && *forcedExit != 0); }
     // Journal line and DEBUG.LOG line.
     void Note(const std::string& text);
 };

@@ -14,8 +14,25 @@ constexpr std::string_view kDock = "Dock";
 constexpr std::string_view kTimes = "Times";
 constexpr std::string_view kFaults = "Faults";
 
-enum class Kind { Flag, Count, Hub, Mcu, Pd, PdOrEmpty, DpHub, Tbt, TbtOrEmpty, Word, Mac, Internal, Seconds,
-                  ExitCode, FileFault, Codes, DpForm };
+enum class Kind {
+    Flag,
+    Count,
+    Hub,
+    Mcu,
+    Pd,
+    PdOrEmpty,
+    DpHub,
+    Tbt,
+    TbtOrEmpty,
+    Word,
+    Mac,
+    Internal,
+    Seconds,
+    ExitCode,
+    FileFault,
+    Codes,
+    DpForm
+};
 
 struct KeyDef {
     std::string key;
@@ -67,6 +84,7 @@ std::vector<KeyDef> MakeKeys() {
     for (const ToolInfo& t : Tools()) {
         const std::string n = t.name;
         keys.push_back({n + ".ExitCode", kFaults, "", Kind::ExitCode});
+        keys.push_back({n + ".Fail", kFaults, "", Kind::Flag});
         keys.push_back({n + ".Hang", kFaults, "", Kind::Seconds});
         keys.push_back({n + ".File", kFaults, "", Kind::FileFault});
         keys.push_back({n + ".Runs", kFaults, "", Kind::Count});
@@ -103,7 +121,9 @@ std::optional<double> ParseSeconds(std::string_view text) {
     return v;
 }
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 } // namespace
 
@@ -153,7 +173,9 @@ std::optional<DockState> DockState::Load(const Pc& pc) {
     return s;
 }
 
-bool DockState::Save(const Pc& pc) const { return ReplaceFile(pc.DockIni(), doc_.Serialize()); }
+bool DockState::Save(const Pc& pc) const {
+    return ReplaceFile(pc.DockIni(), doc_.Serialize());
+}
 
 std::string DockState::Get(std::string_view key) const {
     for (const auto& s : doc_.Sections())
@@ -183,15 +205,21 @@ void DockState::Erase(std::string_view key) {
         s.Erase(key);
 }
 
-bool DockState::Present() const { return Flag("Attached") && !Flag("Lost") && Get("Resetting").empty(); }
+bool DockState::Present() const {
+    return Flag("Attached") && !Flag("Lost") && Get("Resetting").empty();
+}
 
 double DockState::Seconds(std::string_view tool) const {
     return ParseSeconds(Get(std::string(tool) + ".Time")).value_or(1);
 }
 
-std::array<uint8_t, 2> DockState::McuBytes() const { return ParseMcu(Get("Mcu")).value_or(std::array<uint8_t, 2>{}); }
+std::array<uint8_t, 2> DockState::McuBytes() const {
+    return ParseMcu(Get("Mcu")).value_or(std::array<uint8_t, 2>{});
+}
 
-PdBytes DockState::Pd(std::string_view key) const { return ParsePd(Get(key)).value_or(PdBytes{}); }
+PdBytes DockState::Pd(std::string_view key) const {
+    return ParsePd(Get(key)).value_or(PdBytes{});
+}
 
 std::vector<std::pair<std::string, std::string>> DockState::Listing() const {
     const bool longForm = PdLongForm(McuBytes()[1]);
@@ -234,7 +262,8 @@ std::string CheckSetting(std::string_view key, std::string& value) {
     if (!k)
         return FmtA("unknown key %s", key);
     const std::string bad = FmtA("bad value for %s: %s", k->key, value);
-    const bool emptyAllowed = k->section == kFaults || k->kind == Kind::PdOrEmpty || k->kind == Kind::TbtOrEmpty;
+    const bool emptyAllowed =
+        k->section == kFaults || k->kind == Kind::PdOrEmpty || k->kind == Kind::TbtOrEmpty;
     if (value.empty())
         return emptyAllowed ? "" : bad;
     switch (k->kind) {
@@ -306,7 +335,8 @@ std::string CheckSetting(std::string_view key, std::string& value) {
         return "";
     }
     case Kind::DpForm:
-        return value == "ver" || value == "plain" || value == "ver-backslash" || value == "backslash" ? "" : bad;
+        return value == "ver" || value == "plain" || value == "ver-backslash" || value == "backslash" ? ""
+                                                                                                      : bad;
     }
     return bad;
 }

@@ -30,7 +30,7 @@ VersionSet DefaultDockVersions();
 VersionSet DefaultPackageVersions();
 
 class DockState {
-public:
+  public:
     static DockState Defaults();
     // Nothing when the PC has no dock.ini.
     static std::optional<DockState> Load(const Pc& pc);
@@ -53,7 +53,7 @@ public:
     // Every key with the value `dock get` shows: Mcu, Pd1 and Pd2 in the forms the updater reads.
     std::vector<std::pair<std::string, std::string>> Listing() const;
 
-private:
+  private:
     IniDoc doc_;
 };
 

@@ -4,7 +4,8 @@
 
 namespace zsim {
 
-std::string MakeImage(std::string_view component, const std::vector<std::pair<std::string, std::string>>& versions) {
+std::string MakeImage(std::string_view component,
+                      const std::vector<std::pair<std::string, std::string>>& versions) {
     IniDoc doc = IniDoc::Parse("; Orvana Thunderbolt 3 Dock firmware image\n");
     IniSection& s = doc.Get("Image");
     s.Set("Component", component);

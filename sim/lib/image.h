@@ -18,7 +18,8 @@ namespace zsim {
 
 // Components and the version keys each image holds.
 // Mcu: Mcu. UsbHub: UsbHub1, UsbHub2. TbtPd: Tbt, Pd1, Pd2. DpHub: DpHub. Audio: Audio.
-std::string MakeImage(std::string_view component, const std::vector<std::pair<std::string, std::string>>& versions);
+std::string MakeImage(std::string_view component,
+                      const std::vector<std::pair<std::string, std::string>>& versions);
 
 // The [Image] section of the file at path when it is an image of that component.
 std::optional<IniSection> LoadImage(const std::string& path, std::string_view component);

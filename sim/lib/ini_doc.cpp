@@ -7,7 +7,8 @@ namespace zsim {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -47,8 +48,9 @@ void IniSection::Set(std::string_view key, std::string_view value) {
 }
 
 bool IniSection::Erase(std::string_view key) {
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const IniEntry& e) { return !e.key.empty() && EqualsNoCase(e.key, key); });
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const IniEntry& e) {
+        return !e.key.empty() && EqualsNoCase(e.key, key);
+    });
     if (it == entries.end())
         return false;
     entries.erase(it);

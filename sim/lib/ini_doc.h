@@ -25,7 +25,7 @@ struct IniSection {
 };
 
 class IniDoc {
-public:
+  public:
     static IniDoc Parse(std::string_view text);
     // Lines end in CR LF, as Windows programs write them.
     std::string Serialize() const;
@@ -38,7 +38,7 @@ public:
     std::vector<IniSection>& Sections() { return sections_; }
     const std::vector<IniSection>& Sections() const { return sections_; }
 
-private:
+  private:
     std::vector<std::string> preamble_; // lines before the first section
     std::vector<IniSection> sections_;
 };

@@ -21,7 +21,8 @@ std::vector<DockDevice> DockDevices(const DockState& state) {
         const std::string rev = state.Get(n == 1 ? "UsbHub1" : "UsbHub2");
         const char* ids = n <= blank ? "VID_2109&PID_0820" : "VID_2F7A&PID_307F";
         return DockDevice{n == 1 ? "Hub1" : "Hub2", "USB", FmtA("USB\\%s&REV_%s", ids, rev),
-                          FmtA("USB\\%s\\%s", ids, parent), n == 1 ? "Generic USB Hub" : "Generic SuperSpeed USB Hub"};
+                          FmtA("USB\\%s\\%s", ids, parent),
+                          n == 1 ? "Generic USB Hub" : "Generic SuperSpeed USB Hub"};
     };
     std::string serial = state.Get("Mac");
     serial.erase(std::remove(serial.begin(), serial.end(), '-'), serial.end());
@@ -48,13 +49,14 @@ bool IsDockSection(const IniSection& s) {
 
 std::string NewMachineIni() {
     IniDoc doc;
-    const auto device = [&](int n, const char* enumerator, const std::string& hardwareId, const std::string& instance,
-                            const char* description) {
+    const auto device = [&](int n, const char* enumerator, const std::string& hardwareId,
+                            const std::string& instance, const char* description) {
         IniSection& s = doc.Get(FmtA("Device.%d", n));
         s.Set("Enumerator", enumerator);
         s.Set("HardwareID", hardwareId);
         // USB instance IDs leave the revision out; PCI ones keep it.
-        const std::string base = *enumerator == 'U' ? hardwareId.substr(0, hardwareId.rfind('&')) : hardwareId;
+        const std::string base =
+            *enumerator == 'U' ? hardwareId.substr(0, hardwareId.rfind('&')) : hardwareId;
         s.Set("InstanceID", base + "\\" + instance);
         s.Set("Enabled", "1");
         s.Set("Description", description);
@@ -62,12 +64,14 @@ std::string NewMachineIni() {
     IniSection& nic = doc.Get("Adapter.1");
     nic.Set("Description", "Intel(R) Ethernet Connection (7) I219-LM");
     nic.Set("Address", "3C-52-82-6A-91-0E");
-    device(1, "PCI", "PCI\\VEN_8086&DEV_A340&SUBSYS_85DA103C&REV_F0", "3&11583659&0&E0", "PCI Express Root Port");
+    device(1, "PCI", "PCI\\VEN_8086&DEV_A340&SUBSYS_85DA103C&REV_F0", "3&11583659&0&E0",
+           "PCI Express Root Port");
     device(2, "PCI", "PCI\\VEN_8086&DEV_A36D&SUBSYS_85DA103C&REV_10", "3&11583659&0&A0",
            "Intel(R) USB 3.1 eXtensible Host Controller - 1.10 (Microsoft)");
     device(3, "PCI", "PCI\\VEN_8086&DEV_15BB&SUBSYS_85DA103C&REV_10", "3&11583659&0&FE",
            "Intel(R) Ethernet Connection (7) I219-LM");
-    device(4, "USB", "USB\\ROOT_HUB30&VID_8086&PID_A36D&REV_0010", "4&2E1E5B7A&0&0", "USB Root Hub (USB 3.0)");
+    device(4, "USB", "USB\\ROOT_HUB30&VID_8086&PID_A36D&REV_0010", "4&2E1E5B7A&0&0",
+           "USB Root Hub (USB 3.0)");
     device(5, "USB", "USB\\VID_046D&PID_C077&REV_7200", "5&3A0B6C21&0&3", "USB Input Device");
     return doc.Serialize();
 }

@@ -25,7 +25,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0)
@@ -36,7 +36,7 @@ public:
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -47,7 +47,9 @@ Pc::Pc(std::string root) : root_(std::move(root)) {
         root_.pop_back();
 }
 
-Pc Pc::FromEnvironment() { return Pc(plat::sim::Root()); }
+Pc Pc::FromEnvironment() {
+    return Pc(plat::sim::Root());
+}
 
 PcLock::PcLock(const Pc& pc) {
     fd_ = ::open(pc.LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

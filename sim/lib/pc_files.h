@@ -10,7 +10,7 @@
 namespace zsim {
 
 class Pc {
-public:
+  public:
     explicit Pc(std::string root);
     // The PC the platform layer works on (ZENTOR_SIM_ROOT or its default).
     static Pc FromEnvironment();
@@ -22,20 +22,20 @@ public:
     std::string DockIni() const { return root_ + "/dock.ini"; }
     std::string LockPath() const { return root_ + "/sim.lock"; }
 
-private:
+  private:
     std::string root_;
 };
 
 // Holds the PC's lock file (flock, exclusive) for its lifetime. Every change of machine.ini or
 // dock.ini by the simulator is made under it.
 class PcLock {
-public:
+  public:
     explicit PcLock(const Pc& pc);
     ~PcLock();
     PcLock(const PcLock&) = delete;
     PcLock& operator=(const PcLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

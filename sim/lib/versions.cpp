@@ -24,7 +24,9 @@ std::optional<std::vector<uint8_t>> HexFields(std::string_view text) {
     }
 }
 
-int Signed(uint8_t b) { return static_cast<int8_t>(b); }
+int Signed(uint8_t b) {
+    return static_cast<int8_t>(b);
+}
 
 } // namespace
 
@@ -59,15 +61,25 @@ std::optional<std::array<int, 2>> ParseTbt(std::string_view text) {
     return v;
 }
 
-std::string McuText(const std::array<uint8_t, 2>& b) { return FmtA("%x.%x", b[0], b[1]); }
+std::string McuText(const std::array<uint8_t, 2>& b) {
+    return FmtA("%x.%x", b[0], b[1]);
+}
 
-std::string PdText(const PdBytes& b) { return FmtA("%x.%x.%02x.%02x", b[0], b[1], b[2], b[3]); }
+std::string PdText(const PdBytes& b) {
+    return FmtA("%x.%x.%02x.%02x", b[0], b[1], b[2], b[3]);
+}
 
-std::string TbtText(const std::array<int, 2>& v) { return FmtA("%02d.%02d", v[0], v[1]); }
+std::string TbtText(const std::array<int, 2>& v) {
+    return FmtA("%02d.%02d", v[0], v[1]);
+}
 
-std::string McuReading(const std::array<uint8_t, 2>& b) { return FmtA("%x.%x", Signed(b[0]), Signed(b[1])); }
+std::string McuReading(const std::array<uint8_t, 2>& b) {
+    return FmtA("%x.%x", Signed(b[0]), Signed(b[1]));
+}
 
-bool PdLongForm(uint8_t mcuMinor) { return Signed(mcuMinor) > 0x26; }
+bool PdLongForm(uint8_t mcuMinor) {
+    return Signed(mcuMinor) > 0x26;
+}
 
 std::string PdReading(const PdBytes& b, bool longForm) {
     if (longForm)

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -129,19 +130,78 @@ RunResult Sim::RunIn(const fs::path& cwd, const fs::path& exe, const std::vector
     for (auto& p : fds)
         if (p.fd >= 0)
             close(p.fd);
+    return Collect(pid, journalBefore, exe.filename().string(), result);
+}
+
+RunResult Sim::Collect(int pid, size_t journalBefore, const std::string& program, RunResult result) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.exitCode = static_cast<uint32_t>(result.status);
     const std::vector<std::string> journal = Journal();
-    const std::string program = exe.filename().string() + ": exit code=0x";
+    const std::string marker = program + ": exit code=0x";
     for (size_t i = journalBefore; i < journal.size(); ++i) {
-        const size_t at = journal[i].find(program);
+        const size_t at = journal[i].find(marker);
         if (at != std::string::npos) {
-            result.exitCode = static_cast<uint32_t>(std::stoul(journal[i].substr(at + program.size()), nullptr, 16));
+            result.exitCode = static_cast<uint32_t>(std::stoul(journal[i].substr(at + marker.size()), nullptr, 16));
             result.journalled = true;
         }
     }
+    return result;
+}
+
+Sim::Background Sim::Start(const std::vector<std::string>& args, const std::string& program) {
+    Background run;
+    run.program = program;
+    run.journalBefore = Journal().size();
+    run.out = base / ("bg-" + std::to_string(rand()) + ".out");
+    run.err = run.out;
+    run.err += ".err";
+    int inPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) != 0)
+        return run;
+    const fs::path exe = pkg / program;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(inPipe[0], 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(pkg.c_str()) != 0)
+            _exit(127);
+        setenv("ZENTOR_SIM_ROOT", pc.c_str(), 1);
+        setenv("ZENTOR_SIM_TIME_SCALE", timeScale.c_str(), 1);
+        for (const auto& [key, value] : extraEnv)
+            setenv(key.c_str(), value.c_str(), 1);
+        std::vector<std::string> words = {exe.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    run.pid = pid;
+    run.input = inPipe[1];
+    return run;
+}
+
+RunResult Sim::Finish(Background& run, const std::string& input) {
+    RunResult result;
+    if (run.pid <= 0)
+        return result;
+    if (!input.empty()) {
+        const ssize_t written = write(run.input, input.data(), input.size());
+        (void)written;
+    }
+    close(run.input);
+    result = Collect(run.pid, run.journalBefore, run.program, result);
+    run.pid = -1;
+    result.out = ReadFile(run.out);
+    result.err = ReadFile(run.err);
     return result;
 }
 
@@ -163,7 +223,13 @@ namespace {
 // Sets key in section of an INI text, adding what is missing (enough for test set-up).
 std::string IniSet(std::string text, const std::string& section, const std::string& key, const std::string& value) {
     const std::string head = "[" + section + "]";
-    size_t at = text.find(head);
+    // Sections match without regard to case, as the profile reader matches them.
+    const auto lower = [](std::string t) {
+        for (char& c : t)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    size_t at = lower(text).find(lower(head));
     if (at == std::string::npos) {
         if (!text.empty() && text.back() != '\n')
             text += "\r\n";

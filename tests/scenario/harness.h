@@ -37,9 +37,21 @@ protected:
     // Runs a program of the package (or a bin/ program) with the simulated PC's environment.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& program = "Zentor_FwUpdate");
+    RunResult Collect(int pid, size_t journalBefore, const std::string& program, RunResult result);
     RunResult RunIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args,
                     const std::string& input = "");
     RunResult SimCmd(const std::vector<std::string>& args);
+
+    // A run that goes on while the test does more: its standard input stays open until Finish.
+    struct Background {
+        int pid = -1;
+        int input = -1;
+        fs::path out, err;
+        size_t journalBefore = 0;
+        std::string program;
+    };
+    Background Start(const std::vector<std::string>& args, const std::string& program = "Zentor_FwUpdate");
+    RunResult Finish(Background& run, const std::string& input = "");
 
     // config.ini of the package: set a key.
     void SetConfig(const std::string& section, const std::string& key, const std::string& value);
