@@ -224,7 +224,7 @@ TEST_F(PlatformStateRegistry, CreatedKeyHoldsTypedValuesInItsSection) {
                   "registry value written: " + path + "\\ACPowerIndex=7",
                   "registry value written: " + path + "\\DCPowerIndex=4294967295",
                   "registry value written: " + path + "\\defaultExecutionPolicy=\" Remote Signed \"",
-                  "registry value written: " + path + "\\ACPowerIndex=1",
+                  "registry value written: " + path + "\\acpowerindex=1",
               }));
 }
 
@@ -384,11 +384,12 @@ TEST_F(PlatformStatePower, EachFaultFailsItsOwnCallOnly) {
                                     : plat::ReadPowerValue(kBalanced, kUsbSubgroup, kSuspend, ac, value);
             EXPECT_EQ(ok, ac != c.ac) << c.fault << (ac ? " AC" : " DC");
         }
-        if (c.write) // only the other side's value went in
+        if (c.write) { // only the other side's value went in
             EXPECT_EQ(plat::ProfileLookup(plat::Widen(Machine()), L"Power",
                                           kUsbSubgroup + L"." + kSuspend + (c.ac ? L".AC" : L".DC")),
                       std::nullopt)
                 << c.fault;
+        }
     }
 }
 
