@@ -114,7 +114,7 @@ bool EditStateFile(const std::string& hostPath, const std::function<bool(std::ws
     std::wstring text = DecodeProfileBytes(*bytes);
     if (!edit(text))
         return false;
-    return ReplaceHostFile(hostPath, Narrow(text));
+    return ReplaceHostFile(hostPath, Encode(text, EncodingOf(*bytes)));
 }
 
 } // namespace plat::sim

@@ -68,8 +68,6 @@ void TakeFaults(Run& run) {
     const std::string t = run.tool;
     zsim::ChangeDock(run.pc, [&](zsim::DockState& s) {
         run.forcedExit = zsim::ParseExitCode(s.Get(t + ".ExitCode"));
-        if (s.Get(t + ".ExitCode").empty())
-            run.forcedExit.reset();
         run.fail = s.Flag(t + ".Fail");
         run.hangSeconds = std::strtod(s.Get(t + ".Hang").c_str(), nullptr);
         run.fileFault = s.Get(t + ".File");

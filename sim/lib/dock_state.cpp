@@ -129,20 +129,9 @@ bool IsHex(char c) {
 
 const std::vector<ToolInfo>& Tools() {
     static const std::vector<ToolInfo> tools = {
-        {"Afd", 8, "HUBIspTool.exe /AFD in \\USB_HUB2 or \\USB_HUB3"},
-        {"Dud", 20, "HUBIspTool.exe /DUD or /U (hub firmware)"},
-        {"SpeedCheck2", 3, "HUBIspTool_NEW_CheckHubSpeed2_Silent.exe in \\MCU2"},
-        {"SpeedCheck3", 2, "HUBIspTool_NEW_CheckHubSpeed2_Silent.exe in \\MCU3"},
-        {"McuRead", 1, "HUBIspTool_NEW_RSVREAD_ONLY2_Silent.exe 40"},
-        {"McuWrite", 1, "HUBIspTool_NEW_RSVWRITE_ONLY2_Silent.exe <cmd> <value>"},
-        {"McuProgram", 15, "HUBIspTool_NEW_RUN_ONLY2_Silent.exe"},
-        {"Reload", 3, "ReloadHalvet.exe"},
-        {"TbtEnum", 3, "FwUpdateCmd.exe EnumUpdatableDevices"},
-        {"TbtProgram", 60, "DeviceFWUTool.exe /q"},
-        {"DpRead", 2, "VmmDPTool.exe -v -s"},
-        {"DpProgram", 12, "VmmUpdater.exe -s2 -u -fr FILE"},
-        {"AudioRead", 2, "FWUpdate.exe /check_version"},
-        {"AudioProgram", 8, "FWUpdate.exe /s /force"},
+        {"Afd", 8},      {"Dud", 20},        {"SpeedCheck2", 3}, {"SpeedCheck3", 2},  {"McuRead", 1},
+        {"McuWrite", 1}, {"McuProgram", 15}, {"Reload", 3},      {"TbtEnum", 3},      {"TbtProgram", 60},
+        {"DpRead", 2},   {"DpProgram", 12},  {"AudioRead", 2},   {"AudioProgram", 8},
     };
     return tools;
 }

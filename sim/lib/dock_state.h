@@ -18,7 +18,6 @@ namespace zsim {
 struct ToolInfo {
     const char* name;
     double defaultSeconds;
-    const char* what;
 };
 const std::vector<ToolInfo>& Tools();
 
