@@ -10,8 +10,9 @@ RunMode RecognizeCommandWord(const std::wstring& word) {
         const wchar_t* word;
         RunMode mode;
     } kWords[] = {
-        {L"1", RunMode::ServiceCheck}, {L"2", RunMode::ServiceUpdate},       {L"/v", RunMode::VersionReport},
-        {L"/u", RunMode::Update},      {L"/r", RunMode::ResetDock},          {L"/forcereboot", RunMode::Reboot},
+        {L"1", RunMode::ServiceCheck},       {L"2", RunMode::ServiceUpdate},
+        {L"/v", RunMode::VersionReport},     {L"/u", RunMode::Update},
+        {L"/r", RunMode::ResetDock},         {L"/forcereboot", RunMode::Reboot},
         {L"/update2", RunMode::QuickUpdate},
     };
     const std::wstring lower = plat::AsciiLower(word);
@@ -73,7 +74,8 @@ void PrintUsage() {
         "         Command=/u [/s] [/f] [/l] :update firmware if new version found.\n",
         "                    [/s] :update firmware without warning message.\n",
         "                    [/f] :force update firmware without warning message.\n",
-        "                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+[Version].log \n",
+        "                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+[Version].log "
+        "\n",
         "         Command=/r [/s] :reset Dock.\n",
         "                    [/s] : reset dock without warning message.\n",
         "         Command=/forcereboot: reboot computer.\n",

@@ -23,7 +23,8 @@
 namespace {
 
 constexpr const char* kUpdateWarning =
-    "Before the process starts, make sure the dock is stably connected to this PC and the AC adapter is stably "
+    "Before the process starts, make sure the dock is stably connected to this PC and the AC adapter is "
+    "stably "
     "plugged into the dock.During the process, DO NOT disconnect the dock or unplug the AC adapter.";
 
 uint16_t StartUpdate() {
@@ -38,7 +39,8 @@ void PrintCurrentVersions() {
                          Fmt(L"MCU     FW version = %10s\n", current[Mcu]) +
                          Fmt(L"DpHub   FW version = %10s\n", current[DpHub]);
     if (DockVersions.titanRidgeHost)
-        lines += Fmt(L"Tbt NVM    version = %10s\n", current[Tbt]) + Fmt(L"Pd      FW version = %10s\n", current[Pd1]);
+        lines += Fmt(L"Tbt NVM    version = %10s\n", current[Tbt]) +
+                 Fmt(L"Pd      FW version = %10s\n", current[Pd1]);
     lines += Fmt(L"Audio   FW version = %10s\n", current[Audio]);
     lines += L"\nYour dock firmware is the latest version, no need to upgrade.\n";
     plat::ConsoleWrite(lines);
@@ -55,8 +57,8 @@ void ReadTbtDeviceIdForQuickUpdate() {
     SetToolFolder(folder);
     plat::DeleteFileAt(L"EnumUpdatableDevices.log");
     ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false);
-    DockVersions.tbtDeviceId =
-        plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260, ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
+    DockVersions.tbtDeviceId = plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260,
+                                                      ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
 }
 
 bool RebootComputer() {

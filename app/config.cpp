@@ -8,7 +8,8 @@ int ReadConfigInt(const ConfigIntKey& key) {
 }
 
 std::wstring ReadConfigString(const ConfigStringKey& key) {
-    return plat::GetProfileString(key.section, key.name, key.defaultValue, key.maxChars, ProgramPaths.configPath);
+    return plat::GetProfileString(key.section, key.name, key.defaultValue, key.maxChars,
+                                  ProgramPaths.configPath);
 }
 
 std::wstring ReadPackageVersion(const wchar_t* componentKey) {

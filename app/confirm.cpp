@@ -10,7 +10,8 @@ bool ConfirmProceed(const std::string& message) {
         WindowLink* window = GetWindowLink();
         return window != nullptr && window->AskYesNo(L"== Warning ==", plat::Widen(message));
     }
-    plat::ConsoleWriteA("== == == == == == == == == == == == == Warning == == == == == == == == == == == == ==\n");
+    plat::ConsoleWriteA(
+        "== == == == == == == == == == == == == Warning == == == == == == == == == == == == ==\n");
     plat::ConsoleWriteA(message);
     plat::ConsoleWriteA("\n");
     plat::ConsoleWriteA("Do you want to proceed [Y/N]?");

@@ -29,8 +29,9 @@ bool InitEnvironment() {
         return true;
     initialised = true;
     ProgramPaths.configPath = ProgramPaths.programFolder + L"\\config.ini";
-    DebugLog(L"----------------------------------------------Begin of Tool----------------------------------------"
-             L"----------");
+    DebugLog(
+        L"----------------------------------------------Begin of Tool----------------------------------------"
+        L"----------");
     if (ReadConfigInt(cfg::DeleteLog) == 1)
         plat::DeleteFileAt(ProgramPaths.programFolder + L"\\debug.log");
     return true;

@@ -12,7 +12,8 @@
 namespace {
 
 std::string IdentityLines() {
-    return FmtA("Dock Name = %s\n", DockIdentity.dockName) + FmtA("MAC Address = %s\n", DockIdentity.macAddress);
+    return FmtA("Dock Name = %s\n", DockIdentity.dockName) +
+           FmtA("MAC Address = %s\n", DockIdentity.macAddress);
 }
 
 // The report is 8-bit text with CR LF line ends.
@@ -35,7 +36,7 @@ std::string VersionLines() {
         Component component;
         bool titanRidgeOnly;
     } kLines[] = {
-        {L"Tbt NVM FW version = %10s", Tbt, true},  {L"Pd      FW version = %10s", Pd1, true},
+        {L"Tbt NVM FW version = %10s", Tbt, true},      {L"Pd      FW version = %10s", Pd1, true},
         {L"UsbHub1 FW version = %10s", UsbHub1, false}, {L"UsbHub2 FW version = %10s", UsbHub2, false},
         {L"MCU     FW version = %10s", Mcu, false},     {L"DpHub   FW version = %10s", DpHub, false},
         {L"Audio   FW version = %10s", Audio, false},

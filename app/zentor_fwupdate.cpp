@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "app/config.h"
 #include "app/dock_identity.h"
+#include "app/exit_codes.h"
 #include "app/program_paths.h"
 #include "app/run_options.h"
 #include "devices/device_control.h"
@@ -14,7 +15,6 @@
 #include "platform/format.h"
 #include "platform/mutex.h"
 #include "platform/process.h"
-#include "app/exit_codes.h"
 #include "tools/exec_and_wait.h"
 
 #include <string>

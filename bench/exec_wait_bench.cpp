@@ -20,7 +20,8 @@ namespace {
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -50,11 +51,12 @@ int main(int argc, char** argv) {
     for (int run = 1; run <= runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = CpuSeconds();
-        const uint16_t code = ExecAndWait(L"sleeper.exe " + std::to_wstring(toolSeconds), toolSeconds + 5, false);
+        const uint16_t code =
+            ExecAndWait(L"sleeper.exe " + std::to_wstring(toolSeconds), toolSeconds + 5, false);
         const double cpu = CpuSeconds() - cpuStart;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%-6d %-14.3f %-16.1f %-14.3f%s\n", run, wall, (wall - toolSeconds) * 1000.0, 100.0 * cpu / wall,
-                    code == 0 ? "" : "  (tool failed)");
+        std::printf("%-6d %-14.3f %-16.1f %-14.3f%s\n", run, wall, (wall - toolSeconds) * 1000.0,
+                    100.0 * cpu / wall, code == 0 ? "" : "  (tool failed)");
     }
     std::printf("end delay = wall time - tool run time (includes starting the tool and the debug log)\n");
     fs::remove_all(root);

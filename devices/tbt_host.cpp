@@ -22,7 +22,8 @@ bool CheckTbtDchDriver() {
         return false;
     const std::wstring driver = L"TbtBusDrv.sys";
     const std::wstring& value = *imagePath;
-    const std::wstring tail = value.size() > driver.size() ? value.substr(value.size() - driver.size()) : value;
+    const std::wstring tail =
+        value.size() > driver.size() ? value.substr(value.size() - driver.size()) : value;
     return tail == driver;
 }
 

@@ -81,9 +81,11 @@ uint8_t ApplyPowerSettingsGuard() {
     GetRTD3Tbt3();
     if (!plat::GetActivePowerScheme(ActiveSchemeGuid))
         return 1;
-    if (!plat::ReadPowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, true, SavedPowerSettings.acIndex))
+    if (!plat::ReadPowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, true,
+                              SavedPowerSettings.acIndex))
         return 2;
-    if (!plat::ReadPowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, false, SavedPowerSettings.dcIndex))
+    if (!plat::ReadPowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, false,
+                              SavedPowerSettings.dcIndex))
         return 3;
     if (PowerSettingsBackup(kBackupSaveOrLoad, SavedPowerSettings) != 0)
         return 4;
@@ -109,7 +111,8 @@ void RestorePowerSettings() {
         if (SavedPowerSettings.policyWasBypass == 0) {
             const std::wstring policy =
                 SavedPowerSettings.previousPolicy.empty() ? L"Undefined" : SavedPowerSettings.previousPolicy;
-            RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy " + policy + L" -Scope CurrentUser");
+            RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy " + policy +
+                          L" -Scope CurrentUser");
         }
     }
     PowerSettingsBackup(kBackupDelete, SavedPowerSettings);

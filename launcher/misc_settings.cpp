@@ -11,8 +11,8 @@ namespace {
 // A decimal number after blanks, with an optional sign; no digits leave the setting as it was.
 void ReadNumberAfterEquals(const std::string& line, int& setting) {
     size_t pos = line.find('=') + 1;
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r' || line[pos] == '\v' ||
-                                 line[pos] == '\f' || line[pos] == '\n'))
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r' ||
+                                 line[pos] == '\v' || line[pos] == '\f' || line[pos] == '\n'))
         ++pos;
     bool negative = false;
     if (pos < line.size() && (line[pos] == '+' || line[pos] == '-'))

@@ -4,7 +4,7 @@
 #include <string>
 
 class WindowLink {
-public:
+  public:
     virtual ~WindowLink() = default;
     virtual void AppendLine(const std::wstring& line) = 0;
     virtual void SetProgress(int position) = 0;

@@ -14,7 +14,7 @@ struct DeviceInfo {
 };
 
 class DeviceSet {
-public:
+  public:
     // Opens the present devices of an enumerator, all classes. IsOpen() is false when the set
     // cannot be opened.
     static DeviceSet OpenPresent(const std::wstring& enumerator);
@@ -23,7 +23,7 @@ public:
     bool Get(unsigned index, DeviceInfo& info) const;
     size_t Count() const { return devices_.size(); }
 
-private:
+  private:
     bool open_ = false;
     std::vector<DeviceInfo> devices_;
 };

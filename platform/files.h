@@ -20,7 +20,7 @@ std::optional<uint64_t> FileLength(const std::wstring& path);
 
 // Whole-file helpers for small files.
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, std::string_view bytes); // creates or replaces
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes);  // creates or replaces
 bool AppendFileBytes(const std::wstring& path, std::string_view bytes); // creates when missing
 
 enum class Share { None, Read };
@@ -28,7 +28,7 @@ enum class Share { None, Read };
 // An open file; closed when the object goes. Opening honours the sharing of other openers:
 // a file held without sharing cannot be opened again until it is closed, by any process.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -52,7 +52,7 @@ public:
     bool Flush();
     void Close();
 
-private:
+  private:
     explicit File(int fd) : fd_(fd) {}
     int fd_ = -1;
 };

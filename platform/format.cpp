@@ -20,7 +20,8 @@ template <typename Char> void AppendAscii(std::basic_string<Char>& out, std::str
         out += static_cast<Char>(static_cast<unsigned char>(c));
 }
 
-template <typename Char> void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Spec& sp) {
+template <typename Char>
+void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Spec& sp) {
     const bool left = sp.flags.find('-') != std::string::npos;
     const size_t width = sp.width < 0 ? 0 : static_cast<size_t>(sp.width);
     if (!left && body.size() < width)
@@ -86,7 +87,7 @@ std::string NumberText(const Spec& sp, const FmtArg& a) {
         break;
     default: {
         spec += sp.conv;
-        const double v = a.kind == FmtArg::Kind::Float ? a.f
+        const double v = a.kind == FmtArg::Kind::Float    ? a.f
                          : a.kind == FmtArg::Kind::Signed ? static_cast<double>(a.s)
                                                           : static_cast<double>(a.u);
         std::snprintf(buf.data(), buf.size(), spec.c_str(), v);
@@ -194,7 +195,8 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
         if (isTemplate)
             continue;
         Spec sp;
-        while (i < fmt.size() && std::string_view("-+ #0").find(static_cast<char>(fmt[i])) != std::string_view::npos)
+        while (i < fmt.size() &&
+               std::string_view("-+ #0").find(static_cast<char>(fmt[i])) != std::string_view::npos)
             sp.flags += static_cast<char>(fmt[i++]);
         if (i < fmt.size() && fmt[i] == '*') {
             const FmtArg* w = take();
@@ -226,11 +228,13 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
         // Length modifiers carry no meaning here: the argument's own type decides.
         while (i < fmt.size()) {
             const auto c = static_cast<char>(fmt[i]);
-            if (c == 'h' || c == 'l' || c == 'L' || c == 'z' || c == 'j' || c == 't' || c == 'w' || c == 'q') {
+            if (c == 'h' || c == 'l' || c == 'L' || c == 'z' || c == 'j' || c == 't' || c == 'w' ||
+                c == 'q') {
                 ++i;
             } else if (c == 'I') {
                 ++i;
-                if (i + 1 < fmt.size() && ((fmt[i] == '6' && fmt[i + 1] == '4') || (fmt[i] == '3' && fmt[i + 1] == '2')))
+                if (i + 1 < fmt.size() &&
+                    ((fmt[i] == '6' && fmt[i + 1] == '4') || (fmt[i] == '3' && fmt[i + 1] == '2')))
                     i += 2;
             } else {
                 break;

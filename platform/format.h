@@ -22,11 +22,11 @@ struct FmtArg {
     const void* p = nullptr;
 
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T>)
-    FmtArg(T v) : kind(Kind::Signed), size(sizeof(T) < 4 ? 4 : int(sizeof(T))), s(v) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T>) FmtArg(T v)
+        : kind(Kind::Signed), size(sizeof(T) < 4 ? 4 : int(sizeof(T))), s(v) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FmtArg(T v) : kind(Kind::Unsigned), size(sizeof(T) < 4 ? 4 : int(sizeof(T))), u(v) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FmtArg(T v)
+        : kind(Kind::Unsigned), size(sizeof(T) < 4 ? 4 : int(sizeof(T))), u(v) {}
     FmtArg(bool v) : kind(Kind::Signed), s(v ? 1 : 0) {}
     FmtArg(wchar_t v) : kind(Kind::Unsigned), u(static_cast<uint32_t>(v)) {}
     FmtArg(double v) : kind(Kind::Float), f(v) {}

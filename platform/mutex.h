@@ -5,7 +5,7 @@
 namespace plat {
 
 class NamedMutex {
-public:
+  public:
     NamedMutex() = default;
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
@@ -15,7 +15,7 @@ public:
     // process holds it); the object then holds nothing.
     bool Create(const std::wstring& name);
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -17,9 +17,9 @@ bool EnumPowerDevices(std::vector<PowerDevice>& devices);
 
 // The active power scheme's GUID; false when it cannot be read.
 bool GetActivePowerScheme(std::wstring& schemeGuid);
-bool ReadPowerValue(const std::wstring& scheme, const std::wstring& subgroup, const std::wstring& setting, bool ac,
-                    uint32_t& value);
-bool WritePowerValue(const std::wstring& scheme, const std::wstring& subgroup, const std::wstring& setting, bool ac,
-                     uint32_t value);
+bool ReadPowerValue(const std::wstring& scheme, const std::wstring& subgroup, const std::wstring& setting,
+                    bool ac, uint32_t& value);
+bool WritePowerValue(const std::wstring& scheme, const std::wstring& subgroup, const std::wstring& setting,
+                     bool ac, uint32_t value);
 
 } // namespace plat

@@ -11,7 +11,8 @@ namespace plat {
 std::wstring DecodeProfileBytes(std::string_view bytes);
 
 // The value of key in section, trimmed and unquoted; nothing when the section or key is missing.
-std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section, std::wstring_view key);
+std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section,
+                                          std::wstring_view key);
 
 // The names of the sections in the order they stand, each name once (as its first section spells it).
 std::vector<std::wstring> ProfileSectionNames(std::wstring_view text);

@@ -9,7 +9,7 @@ namespace plat {
 enum class Hive { LocalMachine, CurrentUser };
 
 class RegKey {
-public:
+  public:
     // Opens an existing key; IsOpen() is false when it does not exist or cannot be opened.
     static RegKey Open(Hive hive, const std::wstring& path);
     // Opens the key, creating it (and its parents) when missing.
@@ -22,7 +22,7 @@ public:
     bool WriteDword(const std::wstring& name, uint32_t value);
     bool WriteString(const std::wstring& name, const std::wstring& value);
 
-private:
+  private:
     Hive hive_ = Hive::LocalMachine;
     std::wstring path_;
     bool open_ = false;

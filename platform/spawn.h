@@ -20,7 +20,7 @@ enum class Output { Inherit, Capture };
 
 // A started process. Releasing the object releases the handle; the process itself runs on.
 class Process {
-public:
+  public:
     Process() = default;
     ~Process();
     Process(Process&& other) noexcept;
@@ -46,12 +46,12 @@ public:
     // For the event wait below.
     int WaitFd() const { return pidfd_; }
 
-private:
+  private:
     friend bool StartProcess(const std::wstring&, Output, bool, Process&, uint32_t&);
     friend class ProcessAccess;
     int pid_ = -1;
     int pidfd_ = -1;
-    int exitFd_ = -1;  // carries the child's full 32-bit exit code
+    int exitFd_ = -1; // carries the child's full 32-bit exit code
     int outputFd_ = -1;
     bool ended_ = false;
     bool terminated_ = false; // by Terminate, whose code exitCode_ holds until the end
@@ -62,7 +62,8 @@ private:
 // the first word; ".exe" is added when it has no extension; it is searched in the program's own
 // folder, the current directory, then the system folder and the Windows folder of the PC.
 // hidden asks for no window. On failure returns false with the platform error code (2: file not found).
-bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process, uint32_t& error);
+bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process,
+                  uint32_t& error);
 
 // The waiting primitive of every wait loop: returns when the process ends (if one is given), when
 // a window message is pending, or when timeoutMs have passed, whichever comes first.

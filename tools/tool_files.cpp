@@ -8,7 +8,7 @@ namespace {
 
 // Reads a file a chunk at a time, so that a large or hostile file costs no more than its chunk.
 class CharReader {
-public:
+  public:
     explicit CharReader(plat::File& file) : file_(file) {}
     int Peek() {
         if (pos_ == len_ && !Fill())
@@ -22,7 +22,7 @@ public:
         return ch;
     }
 
-private:
+  private:
     bool Fill() {
         const long n = file_.Read(buffer_, sizeof buffer_);
         pos_ = 0;

@@ -42,7 +42,8 @@ bool UpdateAudio() {
     StartProgress();
     Announce(L"Updating Audio firmware...");
     SetToolFolder(L"\\Audio");
-    const uint16_t code = ExecAndWait(L"FWUpdate.exe /s /force", ReadConfigInt(cfg::UpdateWaitTime_Audio), true);
+    const uint16_t code =
+        ExecAndWait(L"FWUpdate.exe /s /force", ReadConfigInt(cfg::UpdateWaitTime_Audio), true);
     LogReturnCode(code);
     if (code != 0)
         return false;
@@ -102,7 +103,8 @@ bool UpdateUsbHub() {
 bool UpdateTbtPd() {
     StartProgress();
     uint16_t code = 0;
-    if ((DockVersions.updateRequired[Tbt] || DockVersions.updateRequired[Pd1]) && !DockVersions.tbtNvmReadFailed) {
+    if ((DockVersions.updateRequired[Tbt] || DockVersions.updateRequired[Pd1]) &&
+        !DockVersions.tbtNvmReadFailed) {
         LanEnable(false);
         XhciEnable(false);
         Announce(L"Updating Thunderbolt controller & PD firmware...");

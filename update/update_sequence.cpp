@@ -88,7 +88,7 @@ void ShowOrLog(const std::wstring& line) {
 }
 
 class Sequence {
-public:
+  public:
     uint16_t failures = 0;
     bool allSucceeded = true;
 
@@ -143,7 +143,8 @@ uint16_t OnBnClickedStart() {
     const int64_t start = plat::LocalSeconds();
     const std::wstring dashes(55, L'-');
     DebugLog(dashes);
-    ShowAndLog(plat::FormatLocalTime(plat::GetLocalTime(), L"--- Update firmware start at %Y/%m/%d, %H:%M:%S ---"));
+    ShowAndLog(
+        plat::FormatLocalTime(plat::GetLocalTime(), L"--- Update firmware start at %Y/%m/%d, %H:%M:%S ---"));
     DebugLog(dashes);
     DisableRTD3();
 
@@ -152,12 +153,14 @@ uint16_t OnBnClickedStart() {
     sequence.Run(kDpHub, required[DpHub], true);
     sequence.Run(kUsbHub, required[UsbHub1] || required[UsbHub2], true);
     LanEnable(false);
-    sequence.Run(kTbt, (required[Tbt] || required[Pd1]) && DockVersions.titanRidgeHost, DockVersions.titanRidgeHost);
+    sequence.Run(kTbt, (required[Tbt] || required[Pd1]) && DockVersions.titanRidgeHost,
+                 DockVersions.titanRidgeHost);
     LanEnable(false);
     U2FilterConfirmed = false;
     sequence.Run(kMcu, required[Mcu], true);
 
-    if (sequence.allSucceeded && !required[Mcu] && (required[Pd1] || required[Tbt]) && DockVersions.titanRidgeHost) {
+    if (sequence.allSucceeded && !required[Mcu] && (required[Pd1] || required[Tbt]) &&
+        DockVersions.titanRidgeHost) {
         ShowAndLog(L"\n\rPower cycling dock by reset PD, please wait 80 seconds....\n\r");
         DockReset();
         LpCtlOn = false;

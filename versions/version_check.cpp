@@ -73,7 +73,8 @@ void ApplyForceKeys() {
 } // namespace
 
 bool CompareVersionIfUpdateRequird(int n, std::wstring current, std::wstring package) {
-    DebugLog(Fmt(L"CompareVersionIfUpdateRequird, n=%d, CurrentVersion=%s,NewVersion=%s", n, current, package));
+    DebugLog(
+        Fmt(L"CompareVersionIfUpdateRequird, n=%d, CurrentVersion=%s,NewVersion=%s", n, current, package));
     return VersionNeedsUpdate(n, current, package, ReadConfigInt(cfg::AllowRollbackVersion) != 0);
 }
 
@@ -90,8 +91,9 @@ uint16_t ReadVersion() {
     const std::wstring dashes(84, L'-');
     DebugLog(dashes);
     DebugLog(L"|   ReadVersion()                                                                   |");
-    DebugLog(plat::FormatLocalTime(plat::GetLocalTime(),
-                                   L"|   start at %Y/%m/%d, %H:%M:%S                                                 | "));
+    DebugLog(plat::FormatLocalTime(
+        plat::GetLocalTime(),
+        L"|   start at %Y/%m/%d, %H:%M:%S                                                 | "));
     DebugLog(dashes);
     DockVersions.versionsRead = true;
     ShowAndLog(L"Reading version from chip...\n");
@@ -121,7 +123,8 @@ uint16_t ReadVersion() {
     for (Component c : kCompared) {
         if (ForTitanRidgeOnly(c) && !DockVersions.titanRidgeHost)
             continue;
-        if (CompareVersionIfUpdateRequird(CharsCompared(c), DockVersions.currentText[c], DockVersions.packageText[c]))
+        if (CompareVersionIfUpdateRequird(CharsCompared(c), DockVersions.currentText[c],
+                                          DockVersions.packageText[c]))
             DockVersions.updateRequired[c] = true;
     }
     DebugLog(L"---------------------------------------------------\n");
@@ -130,9 +133,12 @@ uint16_t ReadVersion() {
         Component component;
         const wchar_t* line;
     } kRequiredLines[] = {
-        {UsbHub1, L"Usb Hub1 firmware update is required!"}, {UsbHub2, L"Usb Hub2 firmware update is required!"},
-        {Mcu, L"MCU firmware update is required!"},          {Pd1, L"PD firmware update is required!"},
-        {DpHub, L"DP hub firmware update is required!"},     {Audio, L"Audio firmware update is required!"},
+        {UsbHub1, L"Usb Hub1 firmware update is required!"},
+        {UsbHub2, L"Usb Hub2 firmware update is required!"},
+        {Mcu, L"MCU firmware update is required!"},
+        {Pd1, L"PD firmware update is required!"},
+        {DpHub, L"DP hub firmware update is required!"},
+        {Audio, L"Audio firmware update is required!"},
     };
     for (const auto& required : kRequiredLines)
         if (DockVersions.updateRequired[required.component])

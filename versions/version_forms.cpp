@@ -29,7 +29,8 @@ int DigitsValue(std::wstring_view digits) {
 // run, so the digits are taken from the text as written.
 TbtNvmVersion ParseTbtNvmVersion(std::wstring_view ver) {
     size_t pos = 0;
-    while (pos < ver.size() && (ver[pos] == L' ' || ver[pos] == L'\t' || ver[pos] == L'\n' || ver[pos] == L'\r'))
+    while (pos < ver.size() &&
+           (ver[pos] == L' ' || ver[pos] == L'\t' || ver[pos] == L'\n' || ver[pos] == L'\r'))
         ++pos;
     bool negative = false;
     if (pos < ver.size() && (ver[pos] == L'+' || ver[pos] == L'-'))
@@ -43,7 +44,8 @@ TbtNvmVersion ParseTbtNvmVersion(std::wstring_view ver) {
             fracDigits += ver[pos++];
     }
     long exponent = 0;
-    if (!(intDigits.empty() && fracDigits.empty()) && pos < ver.size() && (ver[pos] == L'e' || ver[pos] == L'E')) {
+    if (!(intDigits.empty() && fracDigits.empty()) && pos < ver.size() &&
+        (ver[pos] == L'e' || ver[pos] == L'E')) {
         size_t e = pos + 1;
         bool expNegative = false;
         if (e < ver.size() && (ver[e] == L'+' || ver[e] == L'-'))
@@ -92,7 +94,8 @@ McuPdVersion ParseDataOutput(std::string_view bytes) {
     }
     v.mcu = Fmt(L"%x.%x", b[0], b[1]);
     v.pdLongFormat = b[1] > 0x26;
-    v.pd = v.pdLongFormat ? Fmt(L"%x.%x.%02x.%02x", b[2], b[3], b[4], b[5]) : Fmt(L"%x.%x.%02x", b[3], b[4], b[5]);
+    v.pd = v.pdLongFormat ? Fmt(L"%x.%x.%02x.%02x", b[2], b[3], b[4], b[5])
+                          : Fmt(L"%x.%x.%02x", b[3], b[4], b[5]);
     return v;
 }
 

@@ -115,7 +115,8 @@ uint16_t ReadDpHubVersion() {
             return 0;
         ++retries;
         if (retries > kDpHubRetries) {
-            DebugLog(L"DP version reading retry fail, please try to replug your dock and try this update tool again");
+            DebugLog(L"DP version reading retry fail, please try to replug your dock and try this update "
+                     L"tool again");
             return kDpHubFailure;
         }
         DebugLog(Fmt(L"read DP version=0.00.000, PowerCycling_DpAudioByP63 then retry...(%d/3)", retries));

@@ -32,14 +32,20 @@ std::optional<struct stat> StatOf(const std::wstring& path) {
 // taken at once fails the open, as a sharing violation does.
 UniqueFd OpenShared(const std::wstring& path, int flags, bool exclusive) {
     const auto host = ToHostPath(path);
-    if (!host)
+    if (!host) {
+        errno = ENOTDIR; // a drive that does not exist: "path not found", as on Windows
         return {};
+    }
     UniqueFd fd(::open(host->c_str(), flags | O_CLOEXEC, 0666));
     if (!fd.Valid())
         return {};
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(fd.Get(), &st) != 0)
         return {};
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR; // Windows answers "Access is denied." for a folder
+        return {};
+    }
     int rc;
     do {
         rc = ::flock(fd.Get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);

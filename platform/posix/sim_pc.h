@@ -9,8 +9,8 @@ namespace plat::sim {
 
 // Host path of the simulated PC (ZENTOR_SIM_ROOT, or the documented default), without trailing slash.
 std::string Root();
-std::string DriveC();     // Root() + "/drive_c"
-std::string MachineIni(); // Root() + "/machine.ini"
+std::string DriveC();      // Root() + "/drive_c"
+std::string MachineIni();  // Root() + "/machine.ini"
 std::string JournalPath(); // Root() + "/journal.log"
 
 // ZENTOR_SIM_TIME_SCALE: how many times faster sleeps and the tick count run (at least 1).

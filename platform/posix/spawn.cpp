@@ -523,7 +523,8 @@ long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
     for (;;) {
         int waitMs = -1;
         if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0)
                 return kReadTimedOut;
             waitMs = static_cast<int>(left);

@@ -8,7 +8,7 @@ using namespace scenario;
 namespace {
 
 class Entry : public Sim {
-protected:
+  protected:
     void SetUp() override {
         Sim::SetUp();
         MakePc();
@@ -21,26 +21,27 @@ protected:
     }
 };
 
-const char* const kUsage = "Incorrect parameters, usage:\n"
-                           "     Zentor_FwUpdate <command> <parameter>\n"
-                           "         <no parameter>: GUI mode"
-                           "         Command=1 :For Ondrix check firmware version.\n"
-                           "                    ret = 0, updat required.\n"
-                           "                    ret = 1, firmware is newest, no update required.\n"
-                           "         Command=2 : For Ondrix Firmware update.\n"
-                           "                    ret = 0, update scuuess.\n"
-                           "                    ret = 1, update fail.\n"
-                           "         Command=/v :Display Firmware information\n"
-                           "                    [/s] :log version without warning message.\n"
-                           "         Command=/u [/s] [/f] [/l] :update firmware if new version found.\n"
-                           "                    [/s] :update firmware without warning message.\n"
-                           "                    [/f] :force update firmware without warning message.\n"
-                           "                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+"
-                           "[Version].log \n"
-                           "         Command=/r [/s] :reset Dock.\n"
-                           "                    [/s] : reset dock without warning message.\n"
-                           "         Command=/forcereboot: reboot computer.\n"
-                           "                    Parameter=/silent: reboot computer without warning message.\n";
+const char* const kUsage =
+    "Incorrect parameters, usage:\n"
+    "     Zentor_FwUpdate <command> <parameter>\n"
+    "         <no parameter>: GUI mode"
+    "         Command=1 :For Ondrix check firmware version.\n"
+    "                    ret = 0, updat required.\n"
+    "                    ret = 1, firmware is newest, no update required.\n"
+    "         Command=2 : For Ondrix Firmware update.\n"
+    "                    ret = 0, update scuuess.\n"
+    "                    ret = 1, update fail.\n"
+    "         Command=/v :Display Firmware information\n"
+    "                    [/s] :log version without warning message.\n"
+    "         Command=/u [/s] [/f] [/l] :update firmware if new version found.\n"
+    "                    [/s] :update firmware without warning message.\n"
+    "                    [/f] :force update firmware without warning message.\n"
+    "                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+"
+    "[Version].log \n"
+    "         Command=/r [/s] :reset Dock.\n"
+    "                    [/s] : reset dock without warning message.\n"
+    "         Command=/forcereboot: reboot computer.\n"
+    "                    Parameter=/silent: reboot computer without warning message.\n";
 
 } // namespace
 
@@ -182,7 +183,8 @@ TEST_F(Entry, SpiFlashTargetsAreResetInTheWindowsDirectory) {
               "[Misc]\r\nHideWindows=0\r\n[TargetID_U3]\r\n21090820=0\r\n2F7A307F=0\r\n");
     fs::remove(pc / "drive_c" / "Windows" / "SpiFlash.ini");
     ASSERT_EQ(Run({"/x"}).exitCode, 1u);
-    EXPECT_EQ(ReadFile(pc / "drive_c" / "Windows" / "SpiFlash.ini"), "[TargetID_U3]\r\n21090820=0\r\n2F7A307F=0\r\n");
+    EXPECT_EQ(ReadFile(pc / "drive_c" / "Windows" / "SpiFlash.ini"),
+              "[TargetID_U3]\r\n21090820=0\r\n2F7A307F=0\r\n");
 }
 
 TEST_F(Entry, DetectionReadsHubRevisionsAndTheTitanRidgeController) {

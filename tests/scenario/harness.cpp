@@ -59,7 +59,8 @@ RunResult Sim::SimCmd(const std::vector<std::string>& args) {
     return RunIn(base, BinDir() / "zentor-sim", full);
 }
 
-RunResult Sim::Run(const std::vector<std::string>& args, const std::string& input, const std::string& program) {
+RunResult Sim::Run(const std::vector<std::string>& args, const std::string& input,
+                   const std::string& program) {
     return RunIn(pkg, pkg / program, args, input);
 }
 
@@ -143,7 +144,8 @@ RunResult Sim::Collect(int pid, size_t journalBefore, const std::string& program
     for (size_t i = journalBefore; i < journal.size(); ++i) {
         const size_t at = journal[i].find(marker);
         if (at != std::string::npos) {
-            result.exitCode = static_cast<uint32_t>(std::stoul(journal[i].substr(at + marker.size()), nullptr, 16));
+            result.exitCode =
+                static_cast<uint32_t>(std::stoul(journal[i].substr(at + marker.size()), nullptr, 16));
             result.journalled = true;
         }
     }
@@ -221,7 +223,8 @@ void Sim::WriteFile(const fs::path& file, const std::string& bytes) {
 namespace {
 
 // Sets key in section of an INI text, adding what is missing (enough for test set-up).
-std::string IniSet(std::string text, const std::string& section, const std::string& key, const std::string& value) {
+std::string IniSet(std::string text, const std::string& section, const std::string& key,
+                   const std::string& value) {
     const std::string head = "[" + section + "]";
     // Sections match without regard to case, as the profile reader matches them.
     const auto lower = [](std::string t) {
@@ -298,7 +301,8 @@ std::vector<LogRecord> Sim::LogRecords(const fs::path& file) const {
     size_t pos = narrow.find("\r\n");
     while (pos != std::string::npos) {
         const size_t next = narrow.find("\r\n", pos + 2);
-        const std::string record = narrow.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+        const std::string record =
+            narrow.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
         LogRecord r;
         r.stamp = record.substr(0, 19);
         r.message = record.size() > 21 ? record.substr(21) : "";
@@ -328,7 +332,8 @@ std::vector<fs::path> Sim::FilesEndingWith(const fs::path& folder, const std::st
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             found.push_back(entry.path());
     }
     return found;

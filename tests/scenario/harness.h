@@ -13,8 +13,8 @@ namespace scenario {
 namespace fs = std::filesystem;
 
 struct RunResult {
-    int status = -1;        // the 8-bit process status
-    uint32_t exitCode = 0;  // the full Windows exit code, from the journal (status when none)
+    int status = -1;       // the 8-bit process status
+    uint32_t exitCode = 0; // the full Windows exit code, from the journal (status when none)
     bool journalled = false;
     std::string out;
     std::string err;
@@ -26,7 +26,7 @@ struct LogRecord {
 };
 
 class Sim : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -69,9 +69,9 @@ protected:
     static std::string ReadFile(const fs::path& file);
     static void WriteFile(const fs::path& file, const std::string& bytes);
 
-    fs::path base;  // temporary folder of the test
-    fs::path pc;    // the simulated PC
-    fs::path pkg;   // the firmware package
+    fs::path base; // temporary folder of the test
+    fs::path pc;   // the simulated PC
+    fs::path pkg;  // the firmware package
     std::string timeScale = "1000";
     std::map<std::string, std::string> extraEnv;
 };

@@ -10,9 +10,9 @@ TEST(ConfirmProceed, ConsoleAnswersFromFirstYOrNAndReadsNoFurther) {
         bool answer;
         const char* rest;
     } cases[] = {
-        {"x\nn\n", false, "\n"},   {"yes\n", true, "es\n"}, {"\n\nY\n", true, "\n"},
-        {"N", false, ""},          {"y", true, ""},         {"", false, ""},
-        {"what?\n", false, ""}, // input that ends before a Y or N is a no
+        {"x\nn\n", false, "\n"}, {"yes\n", true, "es\n"}, {"\n\nY\n", true, "\n"}, {"N", false, ""},
+        {"y", true, ""},         {"", false, ""},         {"what?\n", false, ""}, // input that ends before a
+                                                                                  // Y or N is a no
     };
     RunOptions.gui = false;
     for (const Case& c : cases) {
@@ -20,8 +20,9 @@ TEST(ConfirmProceed, ConsoleAnswersFromFirstYOrNAndReadsNoFurther) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(ConfirmProceed("The computer will be rebooted now."), c.answer) << c.input;
         const std::string shown = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(shown, "== == == == == == == == == == == == == Warning == == == == == == == == == == == == ==\n"
-                         "The computer will be rebooted now.\nDo you want to proceed [Y/N]?");
+        EXPECT_EQ(shown,
+                  "== == == == == == == == == == == == == Warning == == == == == == == == == == == == ==\n"
+                  "The computer will be rebooted now.\nDo you want to proceed [Y/N]?");
         EXPECT_EQ(StdinFeed::Rest(), c.rest) << c.input;
     }
 }

@@ -33,8 +33,8 @@ TEST(Format, IntegersFollowTheCRules) {
 TEST(Format, MessageTemplatesAndOddInput) {
     EXPECT_EQ(Fmt(L"Return code=%1!d!", -5), L"Return code=-5");
     EXPECT_EQ(Fmt(L"CM_Locate_DevNode failed: %1!d!", 13u), L"CM_Locate_DevNode failed: 13");
-    EXPECT_EQ(Fmt(L"%d and %d", 1), L"1 and ");         // a missing argument prints nothing
-    EXPECT_EQ(Fmt(L"%q%"), L"%q%");                      // unknown conversions stay as written
+    EXPECT_EQ(Fmt(L"%d and %d", 1), L"1 and "); // a missing argument prints nothing
+    EXPECT_EQ(Fmt(L"%q%"), L"%q%");             // unknown conversions stay as written
     EXPECT_EQ(Fmt(L"%c%c", 'A', L'b'), L"Ab");
     EXPECT_EQ(Fmt(L"%%"), L"%");
 }

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 class StdinFeed {
-public:
+  public:
     explicit StdinFeed(const std::string& text) {
         saved_ = ::dup(0);
         int fds[2];
@@ -30,6 +30,6 @@ public:
         return rest;
     }
 
-private:
+  private:
     int saved_ = -1;
 };

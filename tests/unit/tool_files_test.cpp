@@ -37,16 +37,15 @@ TEST(ReadLogValue, ReadsTheWordAfterKeyEquals) {
     } cases[] = {
         {"CURRENT_VERSION = 1.0.22\r\n", L"CURRENT_VERSION", L"1.0.22"},
         {"A = 1\nUPDATE_STATUS = SUCCESS\nCURRENT_VERSION = 1.0.5\n", L"UPDATE_STATUS", L"SUCCESS"},
-        {"CURRENT_VERSION=1.0.22\n", L"CURRENT_VERSION", L"0"},      // one word, no match
-        {"OTHER = 1\n", L"CURRENT_VERSION", L"0"},                   // missing key
-        {"current_version = 1\n", L"CURRENT_VERSION", L"0"},        // the key is case-sensitive
+        {"CURRENT_VERSION=1.0.22\n", L"CURRENT_VERSION", L"0"}, // one word, no match
+        {"OTHER = 1\n", L"CURRENT_VERSION", L"0"},              // missing key
+        {"current_version = 1\n", L"CURRENT_VERSION", L"0"},    // the key is case-sensitive
         {"CURRENT_VERSION   =   2.1\t\n", L"CURRENT_VERSION", L"2.1"},
         {"", L"CURRENT_VERSION", L"0"},
         // A line that is no triple stops a read at its offending word; the next read starts there.
         {"garbage line here\nCURRENT_VERSION = 3.3\n", L"CURRENT_VERSION", L"3.3"},
         // Words beyond the limit are cut, never written past it.
-        {longWord + " = " + longWord + "\n", std::wstring(255, L'x'),
-         std::wstring(255, L'x')},
+        {longWord + " = " + longWord + "\n", std::wstring(255, L'x'), std::wstring(255, L'x')},
     };
     for (const Case& c : cases) {
         TempSimRoot::WriteFile(sim.DriveC() + "/FWUpdate.log", c.text);
@@ -77,7 +76,7 @@ TEST(FileHasLine, FindsThePatternAnywhereInALine) {
         {"Update result: 0x5 failed\n", 0}, // a code that merely begins with 0 matches too
         {"Update result: 1\n", -1},
         {"", -1},
-        {longLine + "Update result: 0\n", 0}, // found in the second piece of a long line
+        {longLine + "Update result: 0\n", 0},                // found in the second piece of a long line
         {std::string(5110, 'a') + "Update result: 0\n", -1}, // split across two pieces
     };
     for (const Case& c : cases) {
