@@ -297,17 +297,33 @@ std::vector<LogRecord> Sim::LogRecords(const fs::path& file) const {
     std::string narrow;
     for (char32_t c : text)
         narrow += c < 0x80 ? static_cast<char>(c) : '?';
+    // A record is CR LF and a time stamp; a CR LF inside a message is not followed by one.
+    const auto startsRecord = [&narrow](size_t at) {
+        if (narrow.compare(at, 2, "\r\n") != 0 || at + 2 + 21 > narrow.size())
+            return false;
+        const std::string stamp = narrow.substr(at + 2, 21);
+        for (size_t i = 0; i < stamp.size(); ++i) {
+            const char c = stamp[i];
+            const bool digit = c >= '0' && c <= '9';
+            const char expected = i == 4 || i == 7                ? '/'
+                                  : i == 10 || i == 19            ? ' '
+                                  : i == 13 || i == 16 || i == 20 ? ':'
+                                                                  : 'd';
+            if (expected == 'd' ? !digit : c != expected)
+                return false;
+        }
+        return true;
+    };
     std::vector<LogRecord> records;
-    size_t pos = narrow.find("\r\n");
-    while (pos != std::string::npos) {
-        const size_t next = narrow.find("\r\n", pos + 2);
-        const std::string record =
-            narrow.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-        LogRecord r;
-        r.stamp = record.substr(0, 19);
-        r.message = record.size() > 21 ? record.substr(21) : "";
-        records.push_back(r);
-        pos = next;
+    for (size_t pos = 0; pos < narrow.size(); ++pos) {
+        if (!startsRecord(pos))
+            continue;
+        size_t next = pos + 2;
+        while (next < narrow.size() && !startsRecord(next))
+            ++next;
+        const std::string record = narrow.substr(pos + 2, next - pos - 2);
+        records.push_back({record.substr(0, 19), record.substr(21)});
+        pos = next - 1;
     }
     return records;
 }
