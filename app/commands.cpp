@@ -19,6 +19,7 @@
 #include "update/update_sequence.h"
 #include "versions/dock_versions.h"
 #include "versions/version_check.h"
+#include "versions/version_readers.h"
 
 namespace {
 
@@ -49,14 +50,7 @@ void PrintCurrentVersions() {
 // Reads the Thunderbolt device ID before a forced Thunderbolt update that skips the version check.
 void ReadTbtDeviceIdForQuickUpdate() {
     DockVersions.dchDriver = CheckTbtDchDriver();
-    std::wstring folder = L"\\TBT";
-    if (DockVersions.dchDriver) {
-        DebugLog(L"DCH driver found");
-        folder = L"\\TBT\\TBT_WHL";
-    }
-    SetToolFolder(folder);
-    plat::DeleteFileAt(L"EnumUpdatableDevices.log");
-    ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false);
+    const std::wstring folder = EnumerateTbtDevices().folder;
     DockVersions.tbtDeviceId = plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260,
                                                       ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
 }

@@ -31,48 +31,31 @@ void WriteBanner() {
     DebugLog(dashes);
 }
 
-const wchar_t* CommandLogLine(RunMode mode) {
-    switch (mode) {
-    case RunMode::ServiceCheck:
-        return L"-----------Cmd=1, Ondrix detect-------\n";
-    case RunMode::ServiceUpdate:
-        return L"-----------Cmd=2, Ondrix update-------\n";
-    case RunMode::VersionReport:
-        return L"-----------Cmd=4, log version-------\n";
-    case RunMode::Update:
-        return L"-----------Cmd=5, update-------\n";
-    case RunMode::ResetDock:
-        return L"-----------Cmd=6, reset dock-------\n";
-    case RunMode::Reboot:
-        return L"-----------Cmd=7, reboot computer-------\n";
-    case RunMode::QuickUpdate:
-        return L"-----------Cmd=8, update2 (update without check version to speed up)\n";
-    default:
-        return nullptr;
-    }
-}
+struct Command {
+    RunMode mode;
+    const wchar_t* logLine; // passed to the debug log when the command starts
+    uint16_t (*body)();
+};
+
+constexpr Command kCommands[] = {
+    {RunMode::ServiceCheck, L"-----------Cmd=1, Ondrix detect-------\n", CommandServiceCheck},
+    {RunMode::ServiceUpdate, L"-----------Cmd=2, Ondrix update-------\n", CommandServiceUpdate},
+    {RunMode::VersionReport, L"-----------Cmd=4, log version-------\n", CommandVersionReport},
+    {RunMode::Update, L"-----------Cmd=5, update-------\n", CommandUpdate},
+    {RunMode::ResetDock, L"-----------Cmd=6, reset dock-------\n", CommandResetDock},
+    {RunMode::Reboot, L"-----------Cmd=7, reboot computer-------\n", CommandReboot},
+    {RunMode::QuickUpdate, L"-----------Cmd=8, update2 (update without check version to speed up)\n",
+     CommandQuickUpdate},
+};
 
 uint16_t RunCommand(RunMode mode) {
-    if (const wchar_t* line = CommandLogLine(mode))
-        DebugLog(line);
-    switch (mode) {
-    case RunMode::ServiceCheck:
-        return CommandServiceCheck();
-    case RunMode::ServiceUpdate:
-        return CommandServiceUpdate();
-    case RunMode::VersionReport:
-        return CommandVersionReport();
-    case RunMode::Update:
-        return CommandUpdate();
-    case RunMode::ResetDock:
-        return CommandResetDock();
-    case RunMode::Reboot:
-        return CommandReboot();
-    case RunMode::QuickUpdate:
-        return CommandQuickUpdate();
-    default:
-        return kGeneralFailure;
+    for (const Command& command : kCommands) {
+        if (command.mode == mode) {
+            DebugLog(command.logLine);
+            return command.body();
+        }
     }
+    return kGeneralFailure;
 }
 
 [[noreturn]] void EndSequence(uint16_t exitCode) {

@@ -57,11 +57,7 @@ void ReadDpHubOnce() {
 
 } // namespace
 
-uint16_t ReadTbtVersion() {
-    DockVersions.dchDriver = CheckTbtDchDriver();
-    if (!DockVersions.titanRidgeHost)
-        return 0;
-    DebugLog(L"Read TBT frimware version from chip...");
+TbtEnumeration EnumerateTbtDevices() {
     std::wstring folder = L"\\TBT";
     if (DockVersions.dchDriver) {
         DebugLog(L"DCH driver found");
@@ -69,7 +65,16 @@ uint16_t ReadTbtVersion() {
     }
     SetToolFolder(folder);
     plat::DeleteFileAt(L"EnumUpdatableDevices.log");
-    if (ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false) != 0)
+    return {folder, ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false)};
+}
+
+uint16_t ReadTbtVersion() {
+    DockVersions.dchDriver = CheckTbtDchDriver();
+    if (!DockVersions.titanRidgeHost)
+        return 0;
+    DebugLog(L"Read TBT frimware version from chip...");
+    const auto [folder, result] = EnumerateTbtDevices();
+    if (result != 0)
         return kTbtFailure;
     if (!WaitForFile(L"EnumUpdatableDevices.log", 5))
         return kTbtFailure;

@@ -75,6 +75,23 @@ void Drain(int fd, std::string& into) {
 
 } // namespace
 
+void Sim::ExecChild(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args) const {
+    if (chdir(cwd.c_str()) != 0)
+        _exit(127);
+    setenv("ZENTOR_SIM_ROOT", pc.c_str(), 1);
+    setenv("ZENTOR_SIM_TIME_SCALE", timeScale.c_str(), 1);
+    for (const auto& [key, value] : extraEnv)
+        setenv(key.c_str(), value.c_str(), 1);
+    std::vector<std::string> words = {exe.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+}
+
 RunResult Sim::RunIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args,
                      const std::string& input) {
     RunResult result;
@@ -87,20 +104,7 @@ RunResult Sim::RunIn(const fs::path& cwd, const fs::path& exe, const std::vector
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        if (chdir(cwd.c_str()) != 0)
-            _exit(127);
-        setenv("ZENTOR_SIM_ROOT", pc.c_str(), 1);
-        setenv("ZENTOR_SIM_TIME_SCALE", timeScale.c_str(), 1);
-        for (const auto& [key, value] : extraEnv)
-            setenv(key.c_str(), value.c_str(), 1);
-        std::vector<std::string> words = {exe.string()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        ExecChild(cwd, exe, args);
     }
     close(outPipe[1]);
     close(errPipe[1]);
@@ -170,20 +174,7 @@ Sim::Background Sim::Start(const std::vector<std::string>& args, const std::stri
         dup2(inPipe[0], 0);
         dup2(out, 1);
         dup2(err, 2);
-        if (chdir(pkg.c_str()) != 0)
-            _exit(127);
-        setenv("ZENTOR_SIM_ROOT", pc.c_str(), 1);
-        setenv("ZENTOR_SIM_TIME_SCALE", timeScale.c_str(), 1);
-        for (const auto& [key, value] : extraEnv)
-            setenv(key.c_str(), value.c_str(), 1);
-        std::vector<std::string> words = {exe.string()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& w : words)
-            argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        ExecChild(pkg, exe, args);
     }
     close(inPipe[0]);
     run.pid = pid;

@@ -37,6 +37,9 @@ class Sim : public ::testing::Test {
     // Runs a program of the package (or a bin/ program) with the simulated PC's environment.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& program = "Zentor_FwUpdate");
+    // In a forked child: the simulated PC's environment, then the program.
+    [[noreturn]] void ExecChild(const fs::path& cwd, const fs::path& exe,
+                                const std::vector<std::string>& args) const;
     RunResult Collect(int pid, size_t journalBefore, const std::string& program, RunResult result);
     RunResult RunIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args,
                     const std::string& input = "");
