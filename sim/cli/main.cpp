@@ -11,11 +11,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: zentor-sim [--pc DIR] COMMAND ...\n"
-    "  new-pc DIR [--no-dock]             create a simulated PC (with the dock attached)\n"
+    "  new-pc DIR [--no-dock] [--no-powershell]\n"
+    "                                     create a simulated PC (with the dock attached)\n"
     "  new-package DIR [KEY=VALUE...]     create a firmware package (see docs/simulated-pc.md)\n"
     "  dock get [KEY...]                  print the dock's state as KEY=VALUE lines\n"
     "  dock set KEY=VALUE...              change the dock's state or faults\n"
     "  unplug | plug                      detach or attach the dock\n"
+    "  pc set SECTION KEY=VALUE...        set keys of machine.ini, e.g. pc set Faults PowerShell.Hang=30\n"
     "The PC is --pc DIR, else the folder named by ZENTOR_SIM_ROOT (default ~/.zentor-sim).\n";
 
 int Usage() {
@@ -38,9 +40,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
 
     if (command == "new-pc") {
-        if (rest.empty() || rest.size() > 2 || (rest.size() == 2 && rest[1] != "--no-dock"))
+        bool withDock = true, withPowerShell = true;
+        for (size_t i = 1; i < rest.size(); ++i) {
+            if (rest[i] == "--no-dock")
+                withDock = false;
+            else if (rest[i] == "--no-powershell")
+                withPowerShell = false;
+            else
+                return Usage();
+        }
+        if (rest.empty() || rest[0].starts_with("--"))
             return Usage();
-        return zsim::cli::NewPc(rest[0], rest.size() == 1);
+        return zsim::cli::NewPc(rest[0], withDock, withPowerShell);
     }
     if (command == "new-package") {
         if (rest.empty())
@@ -55,6 +66,8 @@ int main(int argc, char** argv) {
         return zsim::cli::DockGet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));
     if (command == "dock" && rest.size() >= 2 && rest[0] == "set")
         return zsim::cli::DockSet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));
+    if (command == "pc" && rest.size() >= 3 && rest[0] == "set")
+        return zsim::cli::PcSet(rest[1], std::vector<std::string>(rest.begin() + 2, rest.end()));
     if ((command == "plug" || command == "unplug") && rest.empty())
         return zsim::cli::Plug(pc, command == "plug");
     return Usage();

@@ -1,5 +1,8 @@
 #include "platform/format.h"
 #include "platform/posix/sim_pc.h"
+#include "platform/posix/state_file.h"
+#include "platform/profile_text.h"
+#include "platform/text.h"
 #include "sim/cli/commands.h"
 #include "sim/lib/dock_ops.h"
 #include "sim/lib/machine.h"
@@ -18,14 +21,47 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// The PC's system programs, each a copy of zentor-system-tool (hard-linked where possible).
+constexpr const char* kSystemPrograms[] = {"Windows/System32/cmd.exe", "Windows/System32/shutdown.exe",
+                                           "Windows/System32/WindowsPowerShell/v1.0/powershell.exe"};
+
+std::string InstallSystemPrograms(const Pc& pc, bool withPowerShell) {
+    const fs::path tool = fs::path(OwnFolder()) / "zentor-system-tool";
+    if (!fs::exists(tool)) {
+        std::fprintf(stderr,
+                     "zentor-sim: warning: zentor-system-tool is not built beside zentor-sim; the PC has "
+                     "no cmd.exe, shutdown.exe or powershell.exe\n");
+        return "";
+    }
+    for (const char* program : kSystemPrograms) {
+        const fs::path target = fs::path(pc.DriveC()) / program;
+        std::error_code ec;
+        fs::remove(target, ec);
+        if (!withPowerShell && target.filename() == "powershell.exe")
+            continue;
+        fs::create_directories(target.parent_path(), ec);
+        if (!ec)
+            fs::create_hard_link(tool, target, ec);
+        if (ec) {
+            ec.clear();
+            fs::copy_file(tool, target, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec)
+            return "cannot place " + target.string() + ": " + ec.message();
+    }
+    return "";
+}
+
 } // namespace
 
-int NewPc(const std::string& dir, bool withDock) {
+int NewPc(const std::string& dir, bool withDock, bool withPowerShell) {
     std::error_code ec;
     const Pc pc(fs::absolute(dir, ec).lexically_normal().string());
     for (const char* sub : {"/drive_c/Windows/System32", "/drive_c/Windows/Temp"})
         if (fs::create_directories(pc.Root() + sub, ec); ec)
             return Fail("cannot create " + pc.Root() + sub + ": " + ec.message());
+    if (const std::string error = InstallSystemPrograms(pc, withPowerShell); !error.empty())
+        return Fail(error);
     DockState state = DockState::Defaults();
     state.Set("Attached", withDock ? "1" : "0");
     {
@@ -107,6 +143,28 @@ int Plug(const Pc& pc, bool attach) {
         return true;
     });
     return error.empty() ? 0 : Fail(error);
+}
+
+int PcSet(const std::string& section, const std::vector<std::string>& settings) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (const auto& s : settings) {
+        const size_t eq = s.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return Fail("expected KEY=VALUE, got " + s);
+        pairs.emplace_back(plat::Widen(s.substr(0, eq)), plat::Widen(s.substr(eq + 1)));
+    }
+    if (!fs::exists(plat::sim::MachineIni()))
+        return Fail("no " + plat::sim::MachineIni() + " (run zentor-sim new-pc first)");
+    const bool written = plat::sim::EditStateFile(plat::sim::MachineIni(), [&](std::wstring& text) {
+        for (const auto& [key, value] : pairs)
+            text = plat::ProfileWrite(text, plat::Widen(section), key, value);
+        return true;
+    });
+    if (!written)
+        return Fail("cannot write " + plat::sim::MachineIni());
+    for (const auto& s : settings)
+        plat::sim::Journal(FmtA("pc set [%s] %s", section, s));
+    return 0;
 }
 
 } // namespace zsim::cli

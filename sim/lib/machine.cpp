@@ -73,6 +73,38 @@ std::string NewMachineIni() {
     device(4, "USB", "USB\\ROOT_HUB30&VID_8086&PID_A36D&REV_0010", "4&2E1E5B7A&0&0",
            "USB Root Hub (USB 3.0)");
     device(5, "USB", "USB\\VID_046D&PID_C077&REV_7200", "5&3A0B6C21&0&3", "USB Input Device");
+
+    // The power manager's database. Its entries are PCI devices, whose instance names (device
+    // instance ID + "_0") contain their hardware IDs, as the PowerShell scripts of the updater expect.
+    const auto powerDevice = [&](int n, const char* name, const std::string& hardwareId,
+                                 const char* instance) {
+        IniSection& s = doc.Get(FmtA("PowerDevice.%d", n));
+        s.Set("Name", name);
+        s.Set("HardwareID", hardwareId);
+        s.Set("InstanceName", hardwareId + "\\" + instance + "_0");
+        s.Set("Present", "1");
+        s.Set("Enable", "1");
+    };
+    powerDevice(1, "PCI Express Root Port", "PCI\\VEN_8086&DEV_A340&SUBSYS_85DA103C&REV_F0",
+                "3&11583659&0&E0");
+    powerDevice(2, "Thunderbolt(TM) Controller - 15EB", "PCI\\VEN_8086&DEV_15EB&SUBSYS_85DA103C&REV_06",
+                "4&2C9F4B5A&0&00E4");
+    powerDevice(3, "Intel(R) USB 3.1 eXtensible Host Controller - 1.10 (Microsoft)",
+                "PCI\\VEN_8086&DEV_A36D&SUBSYS_85DA103C&REV_10", "3&11583659&0&A0");
+
+    // The balanced scheme, USB selective suspend on, sleep after 30 minutes on mains, 15 on battery.
+    IniSection& power = doc.Get("Power");
+    power.Set("ActiveScheme", "{381b4222-f694-41f0-9685-ff5bb260df2e}");
+    const std::string suspend =
+        "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+    power.Set(suspend + ".AC", "1");
+    power.Set(suspend + ".DC", "1");
+    const std::string sleep = "{238c9fa8-0aad-41ed-83f4-97be242c8f20}.{29f6c1db-86da-48c5-9fdb-f2b67b1f44da}";
+    power.Set(sleep + ".AC", "1800");
+    power.Set(sleep + ".DC", "900");
+    doc.Set("Account", "ShutdownPrivilege", "1");
+    doc.Set("PowerShell", "CurrentUserPolicy", "Undefined");
+    doc.Set("PowerShell", "LocalMachinePolicy", "Undefined");
     return doc.Serialize();
 }
 

@@ -9,7 +9,8 @@
 
 namespace zsim {
 
-// The PC's own devices and adapter, without the dock.
+// The PC's own devices and adapter, without the dock, and its power manager, account and
+// PowerShell settings.
 std::string NewMachineIni();
 
 // Makes the dock's sections of machine.ini match the state: takes the Enabled values of the dock's

@@ -26,7 +26,8 @@ namespace {
 // PowerShell.exe's code for a -File argument that names no file.
 constexpr uint32_t kNoScriptFile = 0xFFFD0000;
 
-const char* const kPolicies[] = {"Restricted", "AllSigned", "RemoteSigned", "Unrestricted", "Bypass", "Undefined"};
+const char* const kPolicies[] = {"Restricted",   "AllSigned", "RemoteSigned",
+                                 "Unrestricted", "Bypass",    "Undefined"};
 const char* const kScopes[] = {"CurrentUser", "LocalMachine"};
 
 bool silent = false;
@@ -42,8 +43,7 @@ void SayError(const std::string& text) {
 }
 
 // The canonical spelling of one of the names, matched without regard to case; empty when none.
-template <size_t N>
-std::string Canonical(const char* const (&names)[N], std::string_view word) {
+template <size_t N> std::string Canonical(const char* const (&names)[N], std::string_view word) {
     for (const char* name : names)
         if (plat::EqualsNoCase(word, name))
             return name;
@@ -121,7 +121,8 @@ uint32_t SetExecutionPolicy(const std::vector<std::string>& words) {
         }
     }
     // "Default" takes the scope's own setting away.
-    const std::string stored = plat::EqualsNoCase(policy, "Default") ? "Undefined" : Canonical(kPolicies, policy);
+    const std::string stored =
+        plat::EqualsNoCase(policy, "Default") ? "Undefined" : Canonical(kPolicies, policy);
     if (stored.empty()) {
         SayError(FmtA("Set-ExecutionPolicy : Cannot bind parameter 'ExecutionPolicy'. Cannot convert value "
                       "\"%s\" to type \"Microsoft.PowerShell.ExecutionPolicy\".\r\n",
@@ -159,10 +160,10 @@ std::vector<DeviceEnable> DeviceObjects(const std::wstring& machine) {
         DeviceEnable d;
         d.section = section;
         const auto instance = value(L"InstanceName");
-        d.instanceName = plat::Narrow(instance && !instance->empty()
-                                          ? *instance
-                                          : value(L"HardwareID").value_or(L"") + L"\\" +
-                                                section.substr(section.find(L'.') + 1) + L"_0");
+        d.instanceName =
+            plat::Narrow(instance && !instance->empty() ? *instance
+                                                        : value(L"HardwareID").value_or(L"") + L"\\" +
+                                                              section.substr(section.find(L'.') + 1) + L"_0");
         d.enable = plat::ProfileParseInt(value(L"Enable").value_or(L"1"), 1) != 0;
         objects.push_back(std::move(d));
     }
@@ -211,7 +212,8 @@ ScriptRequest ReadScript(const std::string& text) {
     }
     for (const char* command : {"echo", "write-output", "write-host"})
         r.echo = r.echo || compact.find(command + var + ".enable") != std::string::npos;
-    if (compact.find(var + ".psbase.put()") != std::string::npos || compact.find(var + ".put()") != std::string::npos) {
+    if (compact.find(var + ".psbase.put()") != std::string::npos ||
+        compact.find(var + ".put()") != std::string::npos) {
         if (compact.find(var + ".enable=$false") != std::string::npos)
             r.put = false;
         else if (compact.find(var + ".enable=$true") != std::string::npos)
@@ -223,9 +225,10 @@ ScriptRequest ReadScript(const std::string& text) {
 uint32_t RunScript(const std::string& file) {
     const auto bytes = plat::ReadFileBytes(plat::Widen(file));
     if (!bytes || plat::IsFolder(plat::Widen(file))) {
-        SayError(FmtA("The argument '%s' to the -File parameter does not exist. Provide the path to an existing "
-                      "'.ps1' file as an argument to the -File parameter.\r\n",
-                      file));
+        SayError(
+            FmtA("The argument '%s' to the -File parameter does not exist. Provide the path to an existing "
+                 "'.ps1' file as an argument to the -File parameter.\r\n",
+                 file));
         return kNoScriptFile;
     }
     std::string text = *bytes;
@@ -250,7 +253,8 @@ uint32_t RunScript(const std::string& file) {
             return !written.empty();
         });
         for (const auto& instance : written)
-            plat::sim::Journal(FmtA("MSPower_DeviceEnable %s: Enable=%s", instance, *request.put ? "True" : "False"));
+            plat::sim::Journal(
+                FmtA("MSPower_DeviceEnable %s: Enable=%s", instance, *request.put ? "True" : "False"));
     }
     if (request.echo)
         for (const auto& d : DeviceObjects(plat::sim::MachineText()))
@@ -273,9 +277,11 @@ uint32_t PowerShellMain(const std::vector<std::string>& args) {
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (IsParameter(a, "NoProfile", 3) || IsParameter(a, "NoLogo", 3) || IsParameter(a, "NonInteractive", 3))
+        if (IsParameter(a, "NoProfile", 3) || IsParameter(a, "NoLogo", 3) ||
+            IsParameter(a, "NonInteractive", 3))
             continue;
-        if ((IsParameter(a, "ExecutionPolicy", 2) || IsParameter(a, "WindowStyle", 1)) && i + 1 < args.size()) {
+        if ((IsParameter(a, "ExecutionPolicy", 2) || IsParameter(a, "WindowStyle", 1)) &&
+            i + 1 < args.size()) {
             ++i;
             continue;
         }

@@ -253,3 +253,72 @@ TEST_F(Update, RestartQuestionAfterTheUpdate) {
         EXPECT_EQ(Count(JournalOf(from), "restart requested") > 0, c.restarted) << c.input;
     }
 }
+
+TEST_F(Update, ExecutionPolicyAndRtd3ArePutBackAsTheyWere) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    struct Case {
+        std::string policy;
+        std::string after;
+        bool touched; // set back at the end
+    } cases[] = {
+        {"Bypass", "Bypass", false},
+        {"RemoteSigned", "RemoteSigned", true},
+        {"Undefined", "Undefined", true},
+    };
+    for (const Case& c : cases) {
+        SetMachine("PowerShell", "CurrentUserPolicy", c.policy);
+        const size_t from = Journal().size();
+        const RunResult r = Run({"/update2", "/s"});
+        EXPECT_EQ(r.exitCode, 0u) << c.policy;
+        const auto journal = JournalOf(from);
+        EXPECT_NE(MachineIni().find("CurrentUserPolicy=" + c.after + "\r\n"), std::string::npos) << c.policy;
+        // Switched to Bypass for the update, and (unless it was Bypass) set back at the end.
+        EXPECT_GE(Find(journal, "execution policy (CurrentUser) set to Bypass"), 0) << c.policy;
+        EXPECT_EQ(Count(journal, "execution policy (CurrentUser) set to "), c.touched ? 2 : 1) << c.policy;
+        // RTD3 was on: off for the update, on again afterwards.
+        const int off = Find(journal, ": Enable=False");
+        ASSERT_GE(off, 0) << c.policy;
+        EXPECT_GT(Find(journal, ": Enable=True", off), off) << c.policy;
+        EXPECT_EQ(Registry().find("PWRUSB"), std::string::npos);
+    }
+}
+
+TEST_F(Update, Rtd3ThatWasOffStaysOff) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SimCmd({"pc", "set", "PowerDevice.2", "Enable=0"});
+    const size_t from = Journal().size();
+    EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+    const auto journal = JournalOf(from);
+    EXPECT_GE(Find(journal, ": Enable=False"), 0);
+    EXPECT_EQ(Find(journal, ": Enable=True"), -1);
+    EXPECT_GE(Find(UpdateLog(), "1 HW ID: PCI\\VEN_8086&DEV_15EB"), 0);
+}
+
+TEST_F(Update, WithoutPowerShellTheUpdateGoesOnAndNoPolicyIsTouched) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    fs::remove(pc / "drive_c" / "Windows" / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe");
+    const size_t from = Journal().size();
+    const RunResult r = Run({"/update2", "/s"});
+    EXPECT_EQ(r.exitCode, 0u);
+    const auto journal = JournalOf(from);
+    EXPECT_GE(Find(journal, "audio programmed"), 0);
+    EXPECT_EQ(Find(journal, "execution policy"), -1);
+    EXPECT_EQ(Find(journal, "Enable="), -1);
+    EXPECT_EQ(Registry().find("PWRUSB"), std::string::npos);
+}
+
+TEST_F(Update, APowerShellThatNeverAnswersIsEndedAtItsLimit) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    // Longer than the 120-second limit of a captured command, short enough to be gone soon after.
+    SimCmd({"pc", "set", "Faults", "PowerShell.Hang=300"});
+    timeScale = "2000";
+    const RunResult r = Run({"/update2", "/s"});
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_GE(Find(Journal(), "audio programmed"), 0);
+    // Suspend is back on at the end all the same.
+    EXPECT_NE(MachineIni().find("{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}.AC=1"), std::string::npos);
+}
