@@ -201,6 +201,15 @@ TEST_F(Entry, DetectionReadsHubRevisionsAndTheTitanRidgeController) {
     EXPECT_NE(log[titan - 1].find("VEN_8086&DEV_15EF"), std::string::npos);
     EXPECT_GE(Count(log, "PCU0="), 1);
 
+    // Revisions are taken in the order the hub devices are met; a single hub leaves UsbHub2 empty.
+    SetMachine("Device.102", "HardwareID", "USB\\VID_2F7A&PID_307F&REV_0130");
+    EXPECT_NE(Run({"/v"}).out.find("UsbHub1 FW version =       0102 [Need upgrade to       0103]\n"
+                                   "UsbHub2 FW version =       0130\n"),
+              std::string::npos);
+    RemoveMachineSection("Device.102");
+    EXPECT_NE(Run({"/v"}).out.find("UsbHub2 FW version =            [Need upgrade to       0103]\n"),
+              std::string::npos);
+
     SetConfig("Configuration", "SimulateNoneTbtHost", "1");
     const RunResult without = Run({"/V", "/s", "/x"});
     EXPECT_EQ(without.out, "\n"); // the PC's own adapter stands before the dock's

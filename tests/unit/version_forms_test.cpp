@@ -136,7 +136,8 @@ TEST(ParseDpHubVersion, FirstElevenBytesUpToABackslashWithoutLeadingVer) {
         std::wstring version;
     } cases[] = {
         {first12("Ver1.02.003\r\nRead firmware version done\r\n"), L"1.02.003"},
-        {first12("1.02.003\r\nRead firmware version done\r\n"), L"1.02.003"},
+        // Without the prefix the 11 bytes reach past the line end.
+        {first12("1.02.003\r\nRead firmware version done\r\n"), L"1.02.003\r\nR"},
         // A short first line runs on into the next one, 11 bytes in all.
         {first12("Ver1.2\r\nNext line\r\n"), L"1.2\r\nNex"},
         {first12("Ver1.0\\bank0\r\n"), L"1.0"},
@@ -207,7 +208,7 @@ TEST(VersionNeedsUpdate, DigitsOfTheFirstNCharactersCompareAsNumbers) {
 }
 
 class CompareVersion : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         savedPaths_ = ProgramPaths;
         savedOptions_ = RunOptions;
@@ -221,7 +222,9 @@ protected:
         ProgramPaths = savedPaths_;
         RunOptions = savedOptions_;
     }
-    void WriteConfig(const std::string& text) { TempSimRoot::WriteFile(sim_.DriveC() + "/pkg/config.ini", text); }
+    void WriteConfig(const std::string& text) {
+        TempSimRoot::WriteFile(sim_.DriveC() + "/pkg/config.ini", text);
+    }
     std::string DebugLogText() const {
         const auto bytes = TempSimRoot::ReadFile(sim_.DriveC() + "/pkg/debug.log").value_or("");
         std::string text; // UTF-16LE of plain ASCII
@@ -257,12 +260,14 @@ TEST_F(CompareVersion, ReadsTheRollbackKeyAtEveryComparisonAndLogsBothTexts) {
         else
             std::filesystem::remove(sim_.DriveC() + "/pkg/config.ini");
         EXPECT_EQ(CompareVersionIfUpdateRequird(4, c.current, c.package), c.update)
-            << (c.config ? c.config : "(no config.ini)") << plat::Narrow(c.current) << " " << plat::Narrow(c.package);
+            << (c.config ? c.config : "(no config.ini)") << plat::Narrow(c.current) << " "
+            << plat::Narrow(c.package);
     }
 
     WriteConfig("[configuration]\r\nAllowRollbackVersion=0\r\n");
     EXPECT_TRUE(CompareVersionIfUpdateRequird(8, L"1.02.003", L"1.02.004"));
-    EXPECT_NE(DebugLogText().find("CompareVersionIfUpdateRequird, n=8, CurrentVersion=1.02.003,NewVersion=1.02.004"),
+    EXPECT_NE(DebugLogText().find(
+                  "CompareVersionIfUpdateRequird, n=8, CurrentVersion=1.02.003,NewVersion=1.02.004"),
               std::string::npos)
         << DebugLogText();
 }
