@@ -59,12 +59,14 @@ void ShowVersionReport() {
         plat::ConsoleWriteA("\r" + IdentityLines() + VersionLines());
     if (!RunOptions.logToFolder)
         return;
-    // The identity takes a new time stamp; the line names the file that is really written.
+    // Scripts find the report by this line, so the file is written where it says, although the
+    // identity taken again below carries a newer time stamp.
+    const std::string reportPath = DockIdentity.versionReportPath;
+    plat::ConsoleWriteA(FmtA("Log to %s", reportPath));
     GetDockIdentity();
-    plat::ConsoleWriteA(FmtA("Log to %s", DockIdentity.versionReportPath));
-    plat::File report = plat::File::Create(plat::Widen(DockIdentity.versionReportPath));
+    plat::File report = plat::File::Create(plat::Widen(reportPath));
     if (!report.IsOpen()) {
-        DebugLog(Fmt(L"Can't create version report %s", DockIdentity.versionReportPath));
+        DebugLog(Fmt(L"Can't create version report %s", reportPath));
         return;
     }
     report.Write(WithCrLf(IdentityLines() + VersionLines()));

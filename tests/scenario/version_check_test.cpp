@@ -275,20 +275,20 @@ TEST_F(VersionCheck, SilentReportPrintsOnlyWhereItWroteTheFile) {
         name, match,
         std::regex(std::string("Orvana-Thunderbolt-3-Dock_") + kMac + "_([0-9]{14})_VERSION\\.log")))
         << name;
-    // One line end per identity lookup (the PC's own adapter comes first), then the line alone.
-    EXPECT_EQ(r.out, "\n\nLog to " + WindowsPath(pkg) + "\\" + name);
+    // One line end per identity lookup (the PC's own adapter comes first) around the line.
+    EXPECT_EQ(r.out, "\nLog to " + WindowsPath(pkg) + "\\" + name + "\n");
     EXPECT_EQ(ReadFile(reports.front()),
               CrLf(Identity() + TbtLine("43.00", "44.00") + PdLine("1.2.03", "1.2.04") +
                    Hub1Line("0102", "0103") + Hub2Line("0102", "0103") + McuLine("1.20", "1.21") +
                    DpLine("1.02.003", "1.02.004") + AudioLine("1.0.5", "1.0.6")));
-    // The name carries the second lookup's time, not the first.
+    // The file is the one the line names, from the first lookup, though the second one is later.
     std::vector<std::string> lookups;
     for (const LogRecord& record : LogRecords(pkg / "debug.log"))
         if (record.message == "Get MAC")
             lookups.push_back(std::regex_replace(record.stamp, std::regex("[^0-9]"), ""));
     ASSERT_EQ(lookups.size(), 2u);
-    EXPECT_LT(lookups[0], match[1].str());
-    EXPECT_LE(lookups[1], match[1].str());
+    EXPECT_LE(lookups[0], match[1].str());
+    EXPECT_LT(match[1].str(), lookups[1]);
 }
 
 TEST_F(VersionCheck, ReportInAChosenFolderWithoutTheController) {
@@ -303,8 +303,8 @@ TEST_F(VersionCheck, ReportInAChosenFolderWithoutTheController) {
     EXPECT_EQ(name.rfind(std::string("Orvana-Thunderbolt-3-Dock_") + kMac + "_", 0), 0u) << name;
     const std::string body = Identity() + Hub1Line("0102") + Hub2Line("0102") + McuLine("1.20") +
                              DpLine("1.02.003") + AudioLine("1.0.5");
-    // Not silent: the listing, the second lookup's line end, the line naming the file, the end sequence.
-    const std::string tail = "\r" + body + "\nLog to C:\\Fw.Logs\\" + name + "\n\r\n\r";
+    // Not silent: the listing, the line naming the file, the second lookup's line end, the end sequence.
+    const std::string tail = "\r" + body + "Log to C:\\Fw.Logs\\" + name + "\n\n\r\n\r";
     ASSERT_GE(r.out.size(), tail.size());
     EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
     const std::string report = ReadFile(reports.front());
