@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build/plain Zentor_FwUpdate Halvet zentor-sim zentor-dock-tool >/dev/null
+ninja -C build/plain Zentor_FwUpdate Halvet zentor-sim zentor-dock-tool zentor-system-tool >/dev/null
 
 bin=$PWD/build/plain/bin
 demo=$(mktemp -d /tmp/zentor-demo-XXXXXX)
@@ -37,6 +37,6 @@ cat ./*_VERSION.log
 step "is an update required now? Zentor_FwUpdate 1 /s (0: no)"
 run 1 /s
 step "what happened to the simulated hardware"
-grep -E "programmed|MCU command 4[37]|device (dis|en)abled|power setting|registry|exit code" "$ZENTOR_SIM_ROOT/journal.log" |
-  grep -v 'exit code=0x00000000' | cut -c25-
+grep -E "programmed|MCU command 4[37]|device (dis|en)abled|power setting|registry|execution policy|Enable=|restart|Zentor_FwUpdate: exit code" \
+  "$ZENTOR_SIM_ROOT/journal.log" | cut -c25-
 printf '\nThe simulated PC and package are in %s\n' "$demo"
