@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,28 @@ bool MakeFolders(const std::string& path) {
         return false;
     // Another process may create it between the check and here; that is as good as creating it.
     return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+bool ReplaceHostFile(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    const bool existed = ::stat(path.c_str(), &st) == 0;
+    const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
+    {
+        host::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!fd.Valid())
+            return false;
+        if (existed)
+            ::fchmod(fd.Get(), st.st_mode & 07777);
+        if (!host::WriteAll(fd.Get(), bytes)) {
+            ::unlink(temp.c_str());
+            return false;
+        }
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace plat::host

@@ -45,4 +45,8 @@ std::optional<std::string> ReadHostFile(const std::string& path);
 // Creates a folder and its missing parents (like mkdir -p).
 bool MakeFolders(const std::string& path);
 
+// Replaces a file by renaming a complete new one over it (keeping its permissions), so that a
+// reader in another process sees either the old contents or the new, never half of them.
+bool ReplaceHostFile(const std::string& path, std::string_view bytes);
+
 } // namespace plat::host

@@ -77,30 +77,6 @@ std::string EditedBytes(std::string_view bytes, const std::wstring& section, con
     return out;
 }
 
-// Replaced by renaming a complete new file over it, so that a reader in another process sees
-// either the old contents or the new, never half of them.
-bool ReplaceFile(const std::string& path, std::string_view bytes) {
-    struct stat st {};
-    const bool existed = ::stat(path.c_str(), &st) == 0;
-    const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
-    {
-        host::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!fd.Valid())
-            return false;
-        if (existed)
-            ::fchmod(fd.Get(), st.st_mode & 07777);
-        if (!host::WriteAll(fd.Get(), bytes)) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
@@ -136,7 +112,7 @@ bool WriteProfileString(const std::wstring& section, const std::wstring& key, co
         bytes = std::move(*existing);
     else if (errno != ENOENT)
         return false;
-    return ReplaceFile(*host, EditedBytes(bytes, section, key, value));
+    return host::ReplaceHostFile(*host, EditedBytes(bytes, section, key, value));
 }
 
 } // namespace plat

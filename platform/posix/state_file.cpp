@@ -75,24 +75,6 @@ std::string Encode(std::wstring_view text, Encoding encoding) {
     return out;
 }
 
-bool ReplaceHostFile(const std::string& path, std::string_view bytes) {
-    const std::string temp = path + ".new" + std::to_string(::getpid());
-    {
-        host::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!fd.Valid())
-            return false;
-        if (!host::WriteAll(fd.Get(), bytes)) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::wstring ReadStateFile(const std::string& hostPath) {
@@ -114,7 +96,7 @@ bool EditStateFile(const std::string& hostPath, const std::function<bool(std::ws
     std::wstring text = DecodeProfileBytes(*bytes);
     if (!edit(text))
         return false;
-    return ReplaceHostFile(hostPath, Encode(text, EncodingOf(*bytes)));
+    return host::ReplaceHostFile(hostPath, Encode(text, EncodingOf(*bytes)));
 }
 
 } // namespace plat::sim

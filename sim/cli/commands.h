@@ -7,6 +7,9 @@
 
 namespace zsim::cli {
 
+// Says what is wrong on standard error; the command's exit code for it.
+int Fail(const std::string& message);
+
 int NewPc(const std::string& dir, bool withDock, bool withPowerShell);
 int NewPackage(const std::string& dir, const std::vector<std::string>& settings);
 int DockGet(const Pc& pc, const std::vector<std::string>& keys);

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+namespace zsim::cli {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "zentor-sim: %s\n", message.c_str());
+    return 2;
+}
+
+} // namespace zsim::cli
+
 namespace {
 
 constexpr const char* kUsage =

@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 namespace zsim::cli {
 namespace {
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zentor-sim: %s\n", message.c_str());
-    return 2;
-}
-
 // Tool folders and the file names the dock tool is placed under in each.
 struct ToolFolder {
     const char* folder;

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 namespace zsim::cli {
 namespace {
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "zentor-sim: %s\n", message.c_str());
-    return 2;
-}
-
 // The PC's system programs, each a copy of zentor-system-tool (hard-linked where possible).
 constexpr const char* kSystemPrograms[] = {"Windows/System32/cmd.exe", "Windows/System32/shutdown.exe",
                                            "Windows/System32/WindowsPowerShell/v1.0/powershell.exe"};
