@@ -223,7 +223,7 @@ TEST_F(DockControl, AnMcuCommandTheToolKeepsRefusingIsTriedFiveTimes) {
 }
 
 TEST_F(DockControl, ResetReportsTheDockLostOnlyPastEightyHubToolRuns) {
-    timeScale = "10000";
+    timeScale = "2500"; // tool limits stay far above process start-up, also under load
     struct Case {
         std::vector<std::string> faults;
         int hubRuns;
@@ -254,7 +254,7 @@ TEST_F(DockControl, ResetReportsTheDockLostOnlyPastEightyHubToolRuns) {
 }
 
 TEST_F(DockControl, AConfirmedResetOfALostDockStillSaysItCompleted) {
-    timeScale = "10000";
+    timeScale = "2500"; // tool limits stay far above process start-up, also under load
     DockSet({"Afd.ExitCode=1", "SpeedCheck2Codes=1,2"});
     const RunResult r = Run({"/r"}, "y\n");
     EXPECT_EQ(r.exitCode, 0x1001u);

@@ -75,7 +75,7 @@ class Sim : public ::testing::Test {
     fs::path base; // temporary folder of the test
     fs::path pc;   // the simulated PC
     fs::path pkg;  // the firmware package
-    std::string timeScale = "1000";
+    std::string timeScale = "400";
     std::map<std::string, std::string> extraEnv;
 };
 

@@ -314,7 +314,7 @@ TEST_F(Runner, EightyFirstHubToolRunStillRunsTheToolButReturns4100) {
         {eightieth, 81, 0x1001},
     };
     // Only the order of events matters here, not their timing: let the fixed waits pass quickly.
-    timeScale = "5000";
+    timeScale = "2500";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         MakePc();
