@@ -120,7 +120,7 @@ class Sequence {
             failures |= step.failureCode;
         }
         if (!RunOptions.silent && !RunOptions.gui)
-            plat::ConsoleWriteA("]\n");
+            plat::ConsoleWrite(L"]\n");
     }
 };
 

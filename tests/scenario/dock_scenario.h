@@ -18,7 +18,7 @@ class DockScenario : public Sim {
     // The per-dock log of a run ("_RESET.log", "_UPDATE.log"); empty when there is none.
     std::vector<std::string> DockLog(const std::string& suffix) const {
         const auto files = FilesEndingWith(pkg, suffix);
-        return files.empty() ? std::vector<std::string>() : LogMessages(files.front());
+        return files.empty() ? std::vector<std::string>() : LogMessages(files.back());
     }
     std::vector<std::string> ResetLog() const { return DockLog("_RESET.log"); }
     std::vector<std::string> UpdateLog() const { return DockLog("_UPDATE.log"); }

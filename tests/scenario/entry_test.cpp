@@ -17,7 +17,7 @@ class Entry : public Sim {
     std::vector<std::string> DebugLog() const { return LogMessages(pkg / "debug.log"); }
     fs::path UpdateLog(const fs::path& folder) const {
         const auto logs = FilesEndingWith(folder, "_UPDATE.log");
-        return logs.empty() ? fs::path() : logs.front();
+        return logs.empty() ? fs::path() : logs.back();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,8 @@ std::vector<fs::path> Sim::FilesEndingWith(const fs::path& folder, const std::st
             name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             found.push_back(entry.path());
     }
+    // The per-dock names carry their time stamp, so in name order the newest comes last.
+    std::sort(found.begin(), found.end());
     return found;
 }
 

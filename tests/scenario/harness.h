@@ -66,7 +66,7 @@ class Sim : public ::testing::Test {
     std::vector<LogRecord> LogRecords(const fs::path& file) const;
     std::vector<std::string> LogMessages(const fs::path& file) const;
     std::vector<std::string> Journal() const;
-    // Files in a folder whose name matches a suffix.
+    // Files in a folder whose name ends with suffix, in name order (for per-dock files: oldest first).
     std::vector<fs::path> FilesEndingWith(const fs::path& folder, const std::string& suffix) const;
 
     static std::string ReadFile(const fs::path& file);

@@ -17,7 +17,7 @@ class Update : public Sim {
     }
     std::vector<std::string> UpdateLog() const {
         const auto logs = FilesEndingWith(pkg, "_UPDATE.log");
-        return logs.empty() ? std::vector<std::string>() : LogMessages(logs.front());
+        return logs.empty() ? std::vector<std::string>() : LogMessages(logs.back());
     }
     // Journal lines of the last run of the updater (from its start to its exit code).
     std::vector<std::string> JournalOf(size_t from) const {
