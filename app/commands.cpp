@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/format.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/restart.h"
 #include "platform/spawn.h"
@@ -165,8 +166,15 @@ uint16_t CommandQuickUpdate() {
     return StartUpdate();
 }
 
-void RunWindowMode() {
+// The window is not built yet: the run ends the way it does without a window framework, never
+// as a pretended success.
+bool StartWindowFramework() {
     plat::ConsoleError("not built yet\n");
+    return false;
+}
+
+void RunWindowMode() {
+    plat::ExitProcess(kGeneralFailure);
 }
 
 void RunPause() {

@@ -12,7 +12,9 @@ uint16_t CommandResetDock();
 uint16_t CommandReboot();
 uint16_t CommandQuickUpdate();
 
-// The window mode; returns only when the window cannot be had.
-void RunWindowMode();
+// The window framework; false when it cannot be started.
+bool StartWindowFramework();
+// The window mode: its message loop never returns; the process ends from the window's commands.
+[[noreturn]] void RunWindowMode();
 // The command interpreter's "pause", which waits for a key.
 void RunPause();

@@ -58,13 +58,15 @@ uint16_t RunCommand(RunMode mode) {
     return kGeneralFailure;
 }
 
-[[noreturn]] void EndSequence(uint16_t exitCode) {
+// The window mode reaches it only when its framework could not be started.
+[[noreturn]] void EndSequence(uint16_t exitCode, bool windowMode) {
     if (!RunOptions.silent) {
         plat::ConsoleWriteA("\n\r\n\r");
         if (ReadConfigInt(cfg::PauseIsRequired) == 1)
             RunPause();
     }
-    DebugLog(Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
+                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
     LanEnable(true);
     RestorePowerSettings();
     plat::ExitProcess(exitCode);
@@ -77,7 +79,9 @@ int _tmain(int argc, wchar_t** argv) {
     HubRunCount = 0;
 
     static plat::NamedMutex instance;
-    if (!instance.Create(L"ZENTOR_FW_UPDATE")) {
+    // Only a mutex that exists already means a second instance; one that cannot be made at all
+    // refuses nothing, as on Windows.
+    if (instance.Create(L"ZENTOR_FW_UPDATE") == plat::NamedMutex::Result::AlreadyExists) {
         plat::ConsoleWriteA("Only one instance is allow!\n\r");
         plat::ExitProcess(kGeneralFailure);
     }
@@ -118,16 +122,15 @@ int _tmain(int argc, wchar_t** argv) {
         }
     }
 
+    if (!withArguments && !StartWindowFramework()) {
+        DebugLog(L"Fatal Error: MFC initialization failed\n");
+        EndSequence(kGeneralFailure, true);
+    }
+
     DebugLog(L"---------------OninitDialog-------------\n");
     DebugLog(L"Dock connection check");
 
-    if (!withArguments) {
-        RunOptions.silent = false;
-        RunWindowMode(); // returns only when the window cannot be had
-        DebugLog(L"-------end of tool----");
-        LanEnable(true);
-        RestorePowerSettings();
-        plat::ExitProcess(kGeneralFailure);
-    }
-    EndSequence(RunCommand(mode));
+    if (!withArguments)
+        RunWindowMode();
+    EndSequence(RunCommand(mode), false);
 }

@@ -11,9 +11,11 @@ class NamedMutex {
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
-    // Creates the mutex with initial ownership. Returns false when it already existed (another
-    // process holds it); the object then holds nothing.
-    bool Create(const std::wstring& name);
+    enum class Result { Created, AlreadyExists, Failed };
+
+    // Creates the mutex with initial ownership. AlreadyExists: another process holds it; Failed:
+    // it could not be made at all. In both cases the object holds nothing.
+    Result Create(const std::wstring& name);
 
   private:
     int fd_ = -1;

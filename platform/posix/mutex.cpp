@@ -18,7 +18,7 @@ NamedMutex::~NamedMutex() {
 
 // A lock file of the simulated PC, held by flock: the kernel frees it when its holder ends in
 // any way, as Windows abandons a mutex whose owner died. The file itself stays; only the lock counts.
-bool NamedMutex::Create(const std::wstring& name) {
+NamedMutex::Result NamedMutex::Create(const std::wstring& name) {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -28,19 +28,19 @@ bool NamedMutex::Create(const std::wstring& name) {
             c = '_'; // "Global\NAME" and the like name one file
     const std::string folder = sim::Root() + "/mutex";
     if (!host::MakeFolders(folder))
-        return false;
+        return Result::Failed;
     host::UniqueFd fd(
         ::open((folder + "/" + fileName + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.Valid())
-        return false;
+        return Result::Failed;
     int rc;
     do {
         rc = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0)
-        return false;
+        return errno == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
     fd_ = fd.Release();
-    return true;
+    return Result::Created;
 }
 
 } // namespace plat

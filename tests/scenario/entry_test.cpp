@@ -218,3 +218,16 @@ TEST_F(Entry, DetectionReadsHubRevisionsAndTheTitanRidgeController) {
     EXPECT_EQ(listed.out.find("Pd      FW version"), std::string::npos);
     EXPECT_NE(listed.out.find("Audio   FW version"), std::string::npos);
 }
+
+TEST_F(Entry, WithoutArgumentsTheMissingWindowEndsTheRunAsAFrameworkFailure) {
+    const RunResult r = Run({});
+    EXPECT_EQ(r.exitCode, 0x1001u);
+    EXPECT_EQ(r.err, "not built yet\n");
+    EXPECT_EQ(r.out, "\n\r\n\r");
+    const auto log = DebugLog();
+    const int fatal = Find(log, "Fatal Error: MFC initialization failed\n");
+    ASSERT_GE(fatal, 0);
+    EXPECT_EQ(log[fatal + 1], "-------end of tool----");
+    EXPECT_EQ(Find(log, "OninitDialog"), -1);
+    EXPECT_EQ(Find(log, "Dock connection checking..."), -1); // no detection without arguments
+}
