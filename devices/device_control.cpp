@@ -6,6 +6,8 @@
 #include "platform/format.h"
 #include "tools/waits.h"
 
+std::wstring DeviceIdBuffer;
+
 namespace {
 
 uint8_t SwitchDevice(const std::wstring& instanceId, DeviceOperation operation) {
@@ -34,12 +36,13 @@ uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation opera
         return 1;
     plat::DeviceInfo device;
     for (unsigned index = 0; set.Get(index, device); ++index) {
-        const std::wstring& id = device.instanceId;
-        if (id.empty() || id.size() >= kDeviceIdBufferChars)
+        // An ID that does not fit the buffer is passed over, as its query would fail.
+        if (device.instanceId.empty() || device.instanceId.size() >= kDeviceIdBufferChars)
             continue;
-        if (filter && id.find(text) == std::wstring::npos)
+        DeviceIdBuffer = device.instanceId;
+        if (filter && DeviceIdBuffer.find(text) == std::wstring::npos)
             continue;
-        SwitchDevice(id, operation);
+        SwitchDevice(DeviceIdBuffer, operation);
     }
     return 0;
 }

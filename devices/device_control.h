@@ -5,7 +5,8 @@
 
 enum class DeviceOperation { Disable, Enable };
 
-// The instance ID being worked on must fit this buffer; longer IDs are passed over.
+// The instance ID being worked on; it must fit kDeviceIdBufferChars, longer IDs are passed over.
+extern std::wstring DeviceIdBuffer;
 constexpr size_t kDeviceIdBufferChars = 260;
 
 void LanEnable(bool enable);

@@ -16,18 +16,25 @@ constexpr uint32_t kToolStartFailed = 0x1002;
 uint32_t RunIspTool(int hideWindows) {
     plat::Process tool;
     uint32_t error = 0;
-    if (!plat::StartProcess(L"HUBIspTool.exe /U", plat::Output::Inherit, hideWindows != 0, tool, error))
+    if (!plat::ShellOpen(L"HUBIspTool.exe", L"/U", hideWindows != 0, tool, error))
         return kToolStartFailed;
     while (!tool.Wait(60000)) {
     }
     return tool.ExitCode();
 }
 
-void WriteReturnLog(uint32_t code) {
-    std::string line = FmtA("FW Upgrade, ErrorCode: %d\r\n", static_cast<int32_t>(code));
+// Formats into 200 bytes at most, as the line was always meant to fit, and appends it as text.
+template <typename... Args> void WriteReturnLog(const char* format, const Args&... args) {
+    std::string line = FmtA(format, args...);
     if (line.size() > 199)
         line.resize(199);
-    plat::AppendFileBytes(L"ReturnCode.log", line);
+    std::string text;
+    for (char ch : line) {
+        if (ch == '\n')
+            text += '\r';
+        text += ch;
+    }
+    plat::AppendFileBytes(L"ReturnCode.log", text);
 }
 
 int HalvetMain(int, wchar_t**) {
@@ -36,7 +43,7 @@ int HalvetMain(int, wchar_t**) {
     const uint32_t code = RunIspTool(settings.hideWindows);
     if (settings.returnLog != 0) {
         plat::File::Create(L"ReturnCode.log");
-        WriteReturnLog(code);
+        WriteReturnLog("FW Upgrade, ErrorCode: %d\n", static_cast<int32_t>(code));
     }
     plat::ExitProcess(code, 8);
 }

@@ -51,7 +51,7 @@ bool CheckU2FilterDriverReady() {
     for (int pass = 0; pass < kU2Passes; ++pass) {
         DebugLog(L"| checkHubSpeed");
         SetToolFolder(L"\\MCU2");
-        if (ExecAndWait(kSpeedCheck, 30, false) == 2) {
+        if (ExecAndWait(kSpeedCheck, 30, false) == kHubSpeedU2FilterWorks) {
             DebugLog(L"     HubSpeed=2, means hub2 filter driver works good, continue");
             U2FilterConfirmed = true;
             return true;
@@ -73,13 +73,13 @@ bool InstallFilterDriverU2() {
         SetToolFolder(L"\\MCU2");
         DebugLog(L"CheckHubSpeed");
         const uint16_t code = ExecAndWait(kSpeedCheck, 30, false);
-        if (code == 1) {
+        if (code == kHubSpeedCheckFailed) {
             DebugLog(L"CheckSpeed Fail, try do Hardware rescan");
             ScanForHardwareChange();
-        } else if (code == 2) {
+        } else if (code == kHubSpeedU2FilterWorks) {
             DebugLog(L"|   HubSpeed=2, hub2 filter driver works good, continue");
             return true;
-        } else if (code == 5) {
+        } else if (code == kHubSpeedHubFirmwareFirst) {
             if (ReadConfigInt(cfg::VIA_DEBUG) == 1) {
                 DebugLog(L"CheckSpeed=5, update USB HUB first");
                 DockVersions.updateRequired[UsbHub1] = true;
@@ -121,7 +121,8 @@ bool InstallFilterDriverU3() {
         DebugLog(L"CheckHubSpeed");
         ExecAndWait(kSpeedCheck, 3, false);
         plat::SleepMs(500);
-        if (plat::GetProfileInt(L"Result", L"Return Code", 0, ToolFolder(L"\\MCU3\\ReturnCode.txt")) == 3) {
+        if (plat::GetProfileInt(L"Result", L"Return Code", 0, ToolFolder(L"\\MCU3\\ReturnCode.txt")) ==
+            kHubSpeedU3FilterWorks) {
             DebugLog(L"HubSpeed=3, means hub3 filter driver works good, continue");
             confirmed = true;
         }

@@ -65,6 +65,11 @@ class Process {
 bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process,
                   uint32_t& error);
 
+// Opens a program file the way the shell's "open" verb does: a bare name is looked for in the
+// current directory first, never in the running program's own folder; parameters are passed on.
+bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
+               uint32_t& error);
+
 // The waiting primitive of every wait loop: returns when the process ends (if one is given), when
 // a window message is pending, or when timeoutMs have passed, whichever comes first.
 enum class WaitResult { ProcessEnded, Message, Timeout };

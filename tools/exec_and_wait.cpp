@@ -47,7 +47,9 @@ uint16_t ExecAndWait(const std::wstring& commandLine, int32_t expectedSeconds, b
         DebugLog(Fmt(L"|     CreateProcess success, ProcessID=%d", process.Id()));
 
         const double step = 100.0 / expectedSeconds;
-        for (; iteration < 20 * expectedSeconds; ++iteration) {
+        // A wait time from config.ini can be large: the limit must not overflow.
+        const int64_t limit = 20LL * expectedSeconds;
+        for (; iteration < limit; ++iteration) {
             process.Wait(1);
             code = process.ExitCode();
             DebugLog(Fmt(L"|     state=0x%04x", code));

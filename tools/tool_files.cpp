@@ -98,6 +98,8 @@ int FileHasLine(const std::string& fileName, const std::string& pattern) {
         piece.clear();
         int ch = 0;
         while (piece.size() < kMaxLinePieceBytes && (ch = in.Get()) >= 0) {
+            if (ch == '\r' && in.Peek() == '\n')
+                continue; // read as text: CR LF is one line end
             piece += static_cast<char>(ch);
             if (ch == '\n')
                 break;

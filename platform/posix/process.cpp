@@ -6,6 +6,7 @@
 #include "platform/text.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -50,6 +51,9 @@ void AnchorSimRoot() {
 }
 
 int RunWideMain(int argc, char** argv, WideMain wmain) {
+    // A console whose reader went away makes writes fail, as on Windows, instead of ending the
+    // program in the middle of an update.
+    std::signal(SIGPIPE, SIG_IGN);
     TakeExitFd();
     AnchorSimRoot();
     std::vector<std::wstring> args;
@@ -68,6 +72,8 @@ void ExitProcess(uint32_t code, int hexDigits) {
     std::fflush(stderr);
     sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
     if (exitFd >= 0) {
+        std::signal(SIGPIPE, SIG_IGN); // a parent that stopped waiting has closed its end
+
         const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
                                static_cast<char>((code >> 16) & 0xFF),
                                static_cast<char>((code >> 24) & 0xFF)};

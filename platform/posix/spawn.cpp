@@ -51,6 +51,7 @@ constexpr uint32_t kErrorInvalidParameter = 87;
 constexpr uint32_t kErrorBadExeFormat = 193;
 
 constexpr std::string_view kExitFdVariable = "ZENTOR_SIM_EXIT_FD";
+constexpr std::string_view kWindowVariable = "ZENTOR_SIM_WINDOW";
 
 // How long Terminate waits for the killed child, so that it can be reaped at once.
 constexpr std::chrono::seconds kTerminateReapTime{1};
@@ -149,8 +150,11 @@ bool IsBatchFile(const std::string& hostPath) {
     return extension == ".bat" || extension == ".cmd";
 }
 
-// The host file that the program word of a command line names, or nothing.
-std::optional<std::string> FindProgram(std::wstring name) {
+enum class Search { Process, Shell };
+
+// The host file that the program word of a command line names, or nothing. Process creation looks
+// in the program's own folder first; the shell's "open" begins with the current directory.
+std::optional<std::string> FindProgram(std::wstring name, Search search = Search::Process) {
     if (!HasExtension(name))
         name += L".exe";
 
@@ -159,7 +163,8 @@ std::optional<std::string> FindProgram(std::wstring name) {
         candidates.push_back(name);
     } else {
         char self[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        const ssize_t n =
+            search == Search::Process ? ::readlink("/proc/self/exe", self, sizeof self - 1) : -1;
         if (n > 0) {
             const std::string programFolder = HostFolderOf(std::string(self, static_cast<size_t>(n)));
             candidates.push_back(JoinWindows(pathmap::ToWindowsPath(programFolder), name));
@@ -330,6 +335,8 @@ class SpawnAttributes {
 // The parts of Process that only this file works on.
 class ProcessAccess {
   public:
+    static bool Start(const std::wstring& commandLine, Output output, bool hidden, Search search,
+                      Process& process, uint32_t& error);
     // Takes the child's end if it has ended (without waiting); true once it has.
     static bool Reap(Process& p) {
         if (p.ended_)
@@ -552,13 +559,24 @@ void Process::CloseOutput() {
     ProcessAccess::CloseFd(outputFd_);
 }
 
-bool StartProcess(const std::wstring& commandLine, Output output, bool /*hidden: no windows here*/,
-                  Process& process, uint32_t& error) {
+bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process,
+                  uint32_t& error) {
+    return ProcessAccess::Start(commandLine, output, hidden, Search::Process, process, error);
+}
+
+bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
+               uint32_t& error) {
+    return ProcessAccess::Start(L"\"" + file + L"\" " + parameters, Output::Inherit, hidden, Search::Shell,
+                                process, error);
+}
+
+bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool hidden, Search search,
+                          Process& process, uint32_t& error) {
     process = Process();
     ReapAbandonedChildren();
 
     auto words = SplitCommandLine(commandLine);
-    auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0]);
+    auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0], search);
     if (!program) {
         error = kErrorFileNotFound;
         return false;
@@ -596,11 +614,17 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool /*hidden:
     std::vector<char*> envp;
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string_view text(*entry);
-        if (!(text.size() > kExitFdVariable.size() && text.starts_with(kExitFdVariable) &&
-              text[kExitFdVariable.size()] == '='))
+        const auto named = [&text](std::string_view variable) {
+            return text.size() > variable.size() && text.starts_with(variable) &&
+                   text[variable.size()] == '=';
+        };
+        if (!named(kExitFdVariable) && !named(kWindowVariable))
             envp.push_back(*entry);
     }
     envp.push_back(exitFdEntry.data());
+    // There are no windows here; the request is handed on so that the simulator can show it.
+    std::string windowEntry = FmtA("%s=%s", kWindowVariable, hidden ? "hidden" : "shown");
+    envp.push_back(windowEntry.data());
     envp.push_back(nullptr);
 
     SpawnActions actions;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -124,6 +125,9 @@ int ToolMain(int argc, wchar_t** argv) {
     for (const auto& a : run.args)
         joined += (joined.empty() ? "" : " ") + a;
     plat::sim::Journal(joined.empty() ? std::string("started") : "started with " + joined);
+    // The caller's show request: tools are normally started hidden, so only a shown window is noted.
+    if (const char* window = std::getenv("ZENTOR_SIM_WINDOW"); window && std::string(window) == "shown")
+        plat::sim::Journal("window shown");
 
     TakeFaults(run);
     zsim::DockState times = zsim::ReadDock(run.pc).value_or(zsim::DockState::Defaults());

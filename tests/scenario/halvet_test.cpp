@@ -73,6 +73,9 @@ TEST_F(HalvetLauncher, SpiFlashIniDecidesTheReturnLogAndTheExitCodePassesUnchang
         std::snprintf(line, sizeof line, "Halvet: exit code=0x%08X", c.exit);
         EXPECT_TRUE(InJournal(line, before)) << line;
         EXPECT_TRUE(InJournal("HUBIspTool.exe: started with /U", before));
+        // Only "HideWindows=0" asks for the tool's window to show.
+        const bool shown = c.spiFlash && c.spiFlash->find("HideWindows=0") != std::string::npos;
+        EXPECT_EQ(InJournal("HUBIspTool.exe: window shown", before), shown);
         EXPECT_EQ(ReadFile(hubFolder / "ReturnCode.log"), c.returnLog.value_or(kOldLog));
     }
     // With exit code 0 the tool did its work.
@@ -88,6 +91,18 @@ TEST_F(HalvetLauncher, MissingHubToolEndsWith0x1002AndRecordsIt) {
     EXPECT_TRUE(InJournal("Halvet: exit code=0x00001002", before));
     EXPECT_FALSE(InJournal("HUBIspTool.exe:", before));
     EXPECT_EQ(ReadFile(hubFolder / "ReturnCode.log"), "FW Upgrade, ErrorCode: 4098\r\n");
+}
+
+TEST_F(HalvetLauncher, TheToolIsLookedForInTheCurrentFolderNotBesideHalvet) {
+    // Halvet stands beside a hub tool of its own, but a script starts it in a folder without one.
+    fs::copy_file(pkg / "Halvet", hubFolder / "Halvet");
+    const fs::path elsewhere = pkg / "Audio";
+    WriteFile(elsewhere / "SpiFlash.ini", "[Misc]\r\nReturnLog=1\r\n");
+    const size_t before = Journal().size();
+    const RunResult r = RunIn(elsewhere, hubFolder / "Halvet", {});
+    EXPECT_EQ(r.exitCode, 0x1002u);
+    EXPECT_FALSE(InJournal("HUBIspTool.exe:", before));
+    EXPECT_EQ(ReadFile(elsewhere / "ReturnCode.log"), "FW Upgrade, ErrorCode: 4098\r\n");
 }
 
 } // namespace

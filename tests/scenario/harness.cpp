@@ -183,6 +183,25 @@ Sim::Background Sim::Start(const std::vector<std::string>& args, const std::stri
     return run;
 }
 
+RunResult Sim::RunWithClosedOutput(const std::vector<std::string>& args) {
+    const size_t journalBefore = Journal().size();
+    int outPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0)
+        return {};
+    close(outPipe[0]);
+    const fs::path exe = pkg / "Zentor_FwUpdate";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(outPipe[1], 1);
+        dup2(null, 2);
+        ExecChild(pkg, exe, args);
+    }
+    close(outPipe[1]);
+    return Collect(pid, journalBefore, exe.filename().string(), RunResult());
+}
+
 RunResult Sim::Finish(Background& run, const std::string& input) {
     RunResult result;
     if (run.pid <= 0)

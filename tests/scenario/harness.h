@@ -55,6 +55,8 @@ class Sim : public ::testing::Test {
     };
     Background Start(const std::vector<std::string>& args, const std::string& program = "Zentor_FwUpdate");
     RunResult Finish(Background& run, const std::string& input = "");
+    // A run whose standard output nobody reads: its reader has gone before the program writes.
+    RunResult RunWithClosedOutput(const std::vector<std::string>& args);
 
     // config.ini of the package: set a key.
     void SetConfig(const std::string& section, const std::string& key, const std::string& value);

@@ -322,3 +322,27 @@ TEST_F(Update, APowerShellThatNeverAnswersIsEndedAtItsLimit) {
     // Suspend is back on at the end all the same.
     EXPECT_NE(MachineIni().find("{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}.AC=1"), std::string::npos);
 }
+
+TEST_F(Update, AConsoleNobodyReadsDoesNotStopTheUpdateHalfway) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    const RunResult r = RunWithClosedOutput({"/update2"});
+    EXPECT_TRUE(r.journalled);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_GE(Find(Journal(), "audio programmed"), 0);
+    // The end sequence ran: the adapter is on again and the backup key is gone.
+    EXPECT_NE(MachineIni().find("InstanceID=USB\\VID_2F7A&PID_3082\\8CAE4CD15207\r\nEnabled=1"),
+              std::string::npos);
+    EXPECT_EQ(Registry().find("PWRUSB"), std::string::npos);
+}
+
+TEST_F(Update, AHugeWaitTimeFromConfigDoesNotOverflowTheToolLimit) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SetConfig("configuration", "UpdateWaitTime_Audio", "200000000");
+    const RunResult r = Run({"/update2", "/s"});
+    EXPECT_EQ(r.exitCode, 0u);
+    const auto log = UpdateLog();
+    EXPECT_GE(Find(log, "|     ExecAndWait(FWUpdate.exe /s /force),ret=0"), 0);
+    EXPECT_GE(Find(log, "Audio update success."), 0);
+}
