@@ -8,7 +8,7 @@
 namespace plat {
 namespace {
 
-struct Spec {
+struct Conversion {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -21,7 +21,7 @@ template <typename Char> void AppendAscii(std::basic_string<Char>& out, std::str
 }
 
 template <typename Char>
-void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Spec& sp) {
+void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, const Conversion& sp) {
     const bool left = sp.flags.find('-') != std::string::npos;
     const size_t width = sp.width < 0 ? 0 : static_cast<size_t>(sp.width);
     if (!left && body.size() < width)
@@ -60,37 +60,39 @@ uint64_t AsUnsigned(const FmtArg& a) {
 }
 
 // Numbers are formatted by the C library on plain ASCII specs, where it behaves the same everywhere.
-std::string NumberText(const Spec& sp, const FmtArg& a) {
-    std::string spec = "%" + sp.flags;
+std::string NumberText(const Conversion& sp, const FmtArg& a) {
+    std::string pattern = "%" + sp.flags;
     if (sp.width >= 0)
-        spec += std::to_string(sp.width);
+        pattern += std::to_string(sp.width);
     if (sp.precision >= 0)
-        spec += "." + std::to_string(sp.precision);
+        pattern += "." + std::to_string(sp.precision);
     std::vector<char> buf(64 + (sp.width > 0 ? sp.width : 0) + (sp.precision > 0 ? sp.precision : 0));
     switch (sp.conv) {
     case 'd':
     case 'i':
-        spec += "lld";
-        std::snprintf(buf.data(), buf.size(), spec.c_str(), static_cast<long long>(AsSigned(a)));
+        pattern += "lld";
+        std::snprintf(buf.data(), buf.size(), pattern.c_str(), static_cast<long long>(AsSigned(a)));
         break;
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-        spec += "ll";
-        spec += sp.conv;
-        std::snprintf(buf.data(), buf.size(), spec.c_str(), static_cast<unsigned long long>(AsUnsigned(a)));
+        pattern += "ll";
+        pattern += sp.conv;
+        std::snprintf(buf.data(), buf.size(), pattern.c_str(),
+                      static_cast<unsigned long long>(AsUnsigned(a)));
         break;
     case 'p':
-        spec = "0x%08llX";
-        std::snprintf(buf.data(), buf.size(), spec.c_str(), static_cast<unsigned long long>(AsUnsigned(a)));
+        pattern = "0x%08llX";
+        std::snprintf(buf.data(), buf.size(), pattern.c_str(),
+                      static_cast<unsigned long long>(AsUnsigned(a)));
         break;
     default: {
-        spec += sp.conv;
+        pattern += sp.conv;
         const double v = a.kind == FmtArg::Kind::Float    ? a.f
                          : a.kind == FmtArg::Kind::Signed ? static_cast<double>(a.s)
                                                           : static_cast<double>(a.u);
-        std::snprintf(buf.data(), buf.size(), spec.c_str(), v);
+        std::snprintf(buf.data(), buf.size(), pattern.c_str(), v);
     }
     }
     return buf.data();
@@ -122,7 +124,7 @@ template <typename Char> void AppendChar(std::basic_string<Char>& body, uint64_t
     }
 }
 
-template <typename Char> void FormatOne(std::basic_string<Char>& out, const Spec& sp, const FmtArg* a) {
+template <typename Char> void FormatOne(std::basic_string<Char>& out, const Conversion& sp, const FmtArg* a) {
     std::basic_string<Char> body;
     if (a == nullptr)
         return; // a missing argument prints nothing rather than reading beyond the list
@@ -131,7 +133,7 @@ template <typename Char> void FormatOne(std::basic_string<Char>& out, const Spec
     case 'S': {
         body = StringText<Char>(*a);
         if (a->kind != FmtArg::Kind::Wide && a->kind != FmtArg::Kind::Narrow)
-            AppendAscii(body, NumberText(Spec{sp.flags, -1, -1, 'd'}, *a));
+            AppendAscii(body, NumberText(Conversion{sp.flags, -1, -1, 'd'}, *a));
         if (sp.precision >= 0 && body.size() > static_cast<size_t>(sp.precision))
             body.resize(static_cast<size_t>(sp.precision));
         Pad(out, body, sp);
@@ -171,7 +173,7 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
         const FmtArg* positional = nullptr;
         bool isTemplate = false;
         if (fmt[i] >= '1' && fmt[i] <= '9') {
-            // "%1!d!" inserts argument 1 with the printf spec between the marks; a bare "%1" takes "%s".
+            // "%1!d!" inserts argument 1 with the printf pattern between the marks; a bare "%1" takes "%s".
             size_t j = i;
             size_t index = 0;
             while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
@@ -194,7 +196,7 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
         }
         if (isTemplate)
             continue;
-        Spec sp;
+        Conversion sp;
         while (i < fmt.size() &&
                std::string_view("-+ #0").find(static_cast<char>(fmt[i])) != std::string_view::npos)
             sp.flags += static_cast<char>(fmt[i++]);
