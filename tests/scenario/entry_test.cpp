@@ -1,6 +1,8 @@
 // The entry routine: single instance, command words, options, log files and dock detection.
 #include "harness.h"
 
+#include <regex>
+
 #include <unistd.h>
 
 using namespace scenario;
@@ -230,4 +232,30 @@ TEST_F(Entry, WithoutArgumentsTheMissingWindowEndsTheRunAsAFrameworkFailure) {
     EXPECT_EQ(log[fatal + 1], "-------end of tool----");
     EXPECT_EQ(Find(log, "OninitDialog"), -1);
     EXPECT_EQ(Find(log, "Dock connection checking..."), -1); // no detection without arguments
+}
+
+TEST_F(Entry, ShowLog2FileEchoesEveryLogLineOnTheConsoleAlsoWhenSilent) {
+    SetConfig("Configuration", "ShowLog2File", "1");
+    const RunResult r = Run({"/v2", "/s"});
+    EXPECT_EQ(r.exitCode, 1u);
+    // The first lines of a run come before the command line is read; they are echoed too.
+    const std::string banner = std::string(84, '-');
+    EXPECT_EQ(r.out.rfind(banner + "|" + std::string(82, ' ') + "|", 0), 0u) << r.out.substr(0, 200);
+    EXPECT_NE(r.out.find("Dock connection checking...Titan Ridge found"), std::string::npos);
+    // Messages are printed as they are, without their time stamps.
+    EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} :")));
+
+    SetConfig("Configuration", "ShowLog2File", "0");
+    EXPECT_EQ(Run({"/v2", "/s"}).out.find("Dock connection checking"), std::string::npos);
+}
+
+TEST_F(Entry, PauseIsRequiredEndsAConsoleRunWithPauseUnlessSilent) {
+    SetConfig("configuration", "PauseIsRequired", "1");
+    RunResult r = Run({"/forcereboot"}, "n\nx");
+    EXPECT_EQ(r.exitCode, 0u);
+    const size_t end = r.out.find("\n\r\n\r");
+    ASSERT_NE(end, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Press any key to continue . . . ", end), std::string::npos) << r.out;
+    r = Run({"/forcereboot", "/s"});
+    EXPECT_EQ(r.out.find("Press any key"), std::string::npos);
 }
