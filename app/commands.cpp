@@ -19,6 +19,7 @@
 #include "tools/tool_folder.h"
 #include "update/update_sequence.h"
 #include "versions/dock_versions.h"
+#include "versions/force_keys.h"
 #include "versions/version_check.h"
 #include "versions/version_readers.h"
 
@@ -138,19 +139,8 @@ uint16_t CommandReboot() {
 uint16_t CommandQuickUpdate() {
     for (Component c : {UsbHub1, UsbHub2, Mcu, Pd1, Pd2, DpHub, Tbt, Audio})
         DockVersions.packageText[c] = ReadPackageVersion(ComponentKey(c));
-    const struct {
-        const ConfigIntKey& key;
-        Component component;
-        const wchar_t* line;
-    } kForces[] = {
-        {cfg::ForceUpdate_Audio, Audio, L"Force update Audio firmware"},
-        {cfg::ForceUpdate_Mcu, Mcu, L"Force update MCU firmware"},
-        {cfg::ForceUpdate_UsbHub1, UsbHub1, L"Force update USB hub1 firmware"},
-        {cfg::ForceUpdate_UsbHub2, UsbHub2, L"Force update USB hub2 firmware"},
-        {cfg::ForceUpdate_Tbt, Tbt, L"Force update TBT+PD firmware"},
-        {cfg::ForceUpdate_DpHub, DpHub, L"Force update DP hub firmware"},
-    };
-    for (const auto& force : kForces) {
+    for (Component c : {Audio, Mcu, UsbHub1, UsbHub2, Tbt, DpHub}) {
+        const ForceKey& force = ForceKeyOf(c);
         if (ReadConfigInt(force.key) != 1)
             continue;
         if (force.component == Tbt)

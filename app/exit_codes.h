@@ -4,5 +4,4 @@
 
 constexpr uint16_t kGeneralFailure = 0x1001; // no dock, second instance, bad options, dock lost
 constexpr uint16_t kToolStartFailed = 0x1002;
-constexpr uint16_t kHubRunLimit = 0x1004;
-constexpr uint16_t kToolStillRunning = 259;
+constexpr uint16_t kHubRunLimitReached = 0x1004; // a hub tool ran past kMaxHubRuns

@@ -64,6 +64,13 @@ void DebugLog(const std::wstring& message) {
     file.Flush();
 }
 
+void ShowOrLog(const std::wstring& message) {
+    if (RunOptions.gui)
+        ShowAndLog(message);
+    else
+        DebugLog(message);
+}
+
 void ShowAndLog(const std::wstring& message) {
     WindowLink* window = GetWindowLink();
     if (!RunOptions.silent && RunOptions.gui && window)

@@ -6,6 +6,8 @@
 void DebugLog(const std::wstring& message);
 // Also shows the line in the window when one is up and the run is not silent.
 void ShowAndLog(const std::wstring& message);
+// ShowAndLog in window mode (RunOptions.gui), DebugLog otherwise.
+void ShowOrLog(const std::wstring& message);
 
 // The file the next record goes to, chosen by the run mode and the dock's identity.
 std::wstring CurrentLogFile();

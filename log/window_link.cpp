@@ -1,5 +1,7 @@
 #include "log/window_link.h"
 
+#include "app/run_options.h"
+
 namespace {
 WindowLink* g_window = nullptr;
 }
@@ -15,6 +17,11 @@ WindowLink* GetWindowLink() {
 void SetProgress(int position) {
     if (g_window)
         g_window->SetProgress(position);
+}
+
+void SetProgressInWindow(int position) {
+    if (RunOptions.gui)
+        SetProgress(position);
 }
 
 void AppendWindowLine(const std::wstring& line) {

@@ -17,4 +17,6 @@ WindowLink* GetWindowLink();
 
 // Both do nothing before the window exists.
 void SetProgress(int position);
+// The progress bar in window mode (RunOptions.gui); console runs show dots instead.
+void SetProgressInWindow(int position);
 void AppendWindowLine(const std::wstring& line);

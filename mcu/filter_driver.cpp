@@ -24,11 +24,6 @@ constexpr const wchar_t* kSpeedCheck = L"HUBIspTool_NEW_CheckHubSpeed2_Silent.ex
 constexpr int kU2Passes = 5;
 constexpr int kU3Passes = 4;
 
-void SetProgressInWindow(int position) {
-    if (RunOptions.gui)
-        SetProgress(position);
-}
-
 // Installs the filter driver from a hub folder; false when the tool left no DEBUG.LOG.
 bool RunAddFilterDriver(const std::wstring& hubFolder, int expectedSeconds) {
     SetToolFolder(hubFolder);
@@ -97,10 +92,9 @@ bool InstallFilterDriverU2() {
 bool InstallFilterDriverU3() {
     if (U3FilterInstallDone)
         return true;
-    if (RunOptions.gui) {
+    if (RunOptions.gui)
         ShowAndLog(L"Install USB3 filter driver...");
-        SetProgress(0);
-    }
+    SetProgressInWindow(0);
     bool confirmed = false;
     for (int pass = 0; pass < kU3Passes && !confirmed; ++pass) {
         SetToolFolder(L"\\USB_HUB3");

@@ -68,7 +68,7 @@ uint8_t ExeVIA(McuCommand cmd) {
 uint16_t DockReset() {
     SetToolFolder(L"\\MCU2");
     const uint8_t r = ExeVIA(mcu::kResetDock);
-    if (r != 0 && HubRunCount > kHubRunLimit80) {
+    if (r != 0 && HubRunCount > kMaxHubRuns) {
         DebugLog(L"RESET dock timout, maybe dock lost!");
         return kGeneralFailure;
     }

@@ -69,8 +69,8 @@ uint16_t ExecAndWait(const std::wstring& commandLine, int32_t expectedSeconds, b
         ++DebugLogCopyCount;
         DebugLog(Fmt(L"|     generate %s", copy));
         ++HubRunCount;
-        if (HubRunCount > kHubRunLimit80)
-            return kHubRunLimit;
+        if (HubRunCount > kMaxHubRuns)
+            return kHubRunLimitReached;
     }
     const auto result = static_cast<uint16_t>(code & 0xFFFF);
     DebugLog(Fmt(L"|     ExecAndWait(%s),ret=%d", commandLine, result));

@@ -8,6 +8,6 @@ extern int32_t HubRunCount;
 // Number of the next "DEBUG_%u.LOG" copy.
 extern uint32_t DebugLogCopyCount;
 
-constexpr int32_t kHubRunLimit80 = 80;
+constexpr int32_t kMaxHubRuns = 80;
 
 uint16_t ExecAndWait(const std::wstring& commandLine, int32_t expectedSeconds, bool showProgress);

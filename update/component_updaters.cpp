@@ -17,18 +17,6 @@
 
 namespace {
 
-void StartProgress() {
-    if (RunOptions.gui)
-        SetProgress(0);
-}
-
-void Announce(const std::wstring& line) {
-    if (RunOptions.gui)
-        ShowAndLog(line);
-    else
-        DebugLog(line);
-}
-
 void LogReturnCode(uint16_t code) {
     DebugLog(Fmt(L"Return code=%1!d!", code));
 }
@@ -39,8 +27,8 @@ constexpr int kMcuAttempts = 3;
 } // namespace
 
 bool UpdateAudio() {
-    StartProgress();
-    Announce(L"Updating Audio firmware...");
+    SetProgressInWindow(0);
+    ShowOrLog(L"Updating Audio firmware...");
     SetToolFolder(L"\\Audio");
     const uint16_t code =
         ExecAndWait(L"FWUpdate.exe /s /force", ReadConfigInt(cfg::UpdateWaitTime_Audio), true);
@@ -55,8 +43,8 @@ bool UpdateAudio() {
 }
 
 bool UpdateDpHub() {
-    StartProgress();
-    Announce(L"Updating DP hub firmware...");
+    SetProgressInWindow(0);
+    ShowOrLog(L"Updating DP hub firmware...");
     for (int retries = 0;;) {
         SetLpCtl(true);
         const std::wstring image = ReadConfigString(cfg::DpHubFWFile);
@@ -80,7 +68,7 @@ bool UpdateDpHub() {
 }
 
 bool UpdateUsbHub() {
-    StartProgress();
+    SetProgressInWindow(0);
     if (!DockVersions.updateRequired[UsbHub1] && !DockVersions.updateRequired[UsbHub2]) {
         DebugLog(L"Skip USB firmware update.");
         ShowAndLog(L"USB_Hub update success.");
@@ -88,7 +76,7 @@ bool UpdateUsbHub() {
     }
     InstallFilterDriverU3();
     LanEnable(false);
-    Announce(L"Updating USB hub firmware...");
+    ShowOrLog(L"Updating USB hub firmware...");
     SetToolFolder(L"\\USB_HUB3");
     const int waitTime = ReadConfigInt(cfg::UpdateWaitTime_UsbHub);
     DebugLog(Fmt(L"Updating USB hub firmware...%d seconds waitting", waitTime));
@@ -101,13 +89,13 @@ bool UpdateUsbHub() {
 }
 
 bool UpdateTbtPd() {
-    StartProgress();
+    SetProgressInWindow(0);
     uint16_t code = 0;
     if ((DockVersions.updateRequired[Tbt] || DockVersions.updateRequired[Pd1]) &&
         !DockVersions.tbtNvmReadFailed) {
         LanEnable(false);
         XhciEnable(false);
-        Announce(L"Updating Thunderbolt controller & PD firmware...");
+        ShowOrLog(L"Updating Thunderbolt controller & PD firmware...");
         SetToolFolder(DockVersions.dchDriver ? L"\\TBT\\TBT_WHL" : L"\\TBT");
         DebugLog(L"DeviceFWUTool.exe /q");
         code = ExecAndWait(L"DeviceFWUTool.exe /q", 200, true);
@@ -124,12 +112,12 @@ bool UpdateTbtPd() {
 }
 
 bool UpdateMcu() {
-    StartProgress();
+    SetProgressInWindow(0);
     SetToolFolder(L"\\MCU2");
     DebugLog(L"Pull down BC_CTL...");
     ExeVIA(mcu::kPullDownBcCtl);
     plat::SleepMs(1000);
-    Announce(L"MCU firmware updating...");
+    ShowOrLog(L"MCU firmware updating...");
     for (int attempt = 0; attempt < kMcuAttempts; ++attempt) {
         const uint8_t r = ExeVIA(mcu::kProgram);
         if (r == 0) {
@@ -143,7 +131,7 @@ bool UpdateMcu() {
             DebugLog(L"MCU ret=5, try to update USB_HUB");
             UpdateUsbHub();
         }
-        if (HubRunCount > kHubRunLimit80) {
+        if (HubRunCount > kMaxHubRuns) {
             DebugLog(L"MCU update timout, maybe dock lost!");
             return false;
         }

@@ -80,13 +80,6 @@ const Step kMcu = {UpdateMcu,
                    "Update MCU fail!\n",
                    L"Update MCU fail"};
 
-void ShowOrLog(const std::wstring& line) {
-    if (RunOptions.gui)
-        ShowAndLog(line);
-    else
-        DebugLog(line);
-}
-
 class Sequence {
   public:
     uint16_t failures = 0;
@@ -176,8 +169,7 @@ uint16_t OnBnClickedStart() {
             DebugLog(L"Some component update failure!!");
     }
     LanEnable(true);
-    if (RunOptions.gui)
-        SetProgress(0);
+    SetProgressInWindow(0);
     if (!RunOptions.silent &&
         ConfirmProceed("Would you like to restart Windows to make new dock firmware effective?")) {
         plat::Process shutdown;

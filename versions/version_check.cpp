@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "versions/dock_versions.h"
+#include "versions/force_keys.h"
 #include "versions/version_forms.h"
 #include "versions/version_readers.h"
 
@@ -36,25 +37,9 @@ bool ForTitanRidgeOnly(Component component) {
     return component == Tbt || component == Pd1;
 }
 
-void SetProgressInWindow(int position) {
-    if (RunOptions.gui)
-        SetProgress(position);
-}
-
 void ApplyForceKeys() {
-    const struct {
-        const ConfigIntKey& key;
-        Component component;
-        const wchar_t* line;
-    } kForces[] = {
-        {cfg::ForceUpdate_Mcu, Mcu, L"Force update MCU firmware"},
-        {cfg::ForceUpdate_UsbHub1, UsbHub1, L"Force update USB hub1 firmware"},
-        {cfg::ForceUpdate_UsbHub2, UsbHub2, L"Force update USB hub2 firmware"},
-        {cfg::ForceUpdate_Tbt, Tbt, L"Force update TBT+PD firmware"},
-        {cfg::ForceUpdate_DpHub, DpHub, L"Force update DP hub firmware"},
-        {cfg::ForceUpdate_Audio, Audio, L"Force update Audio firmware"},
-    };
-    for (const auto& force : kForces) {
+    for (Component c : {Mcu, UsbHub1, UsbHub2, Tbt, DpHub, Audio}) {
+        const ForceKey& force = ForceKeyOf(c);
         if (ReadConfigInt(force.key) != 1)
             continue;
         if (force.component == Tbt && !DockVersions.titanRidgeHost)
@@ -70,20 +55,21 @@ void ApplyForceKeys() {
     }
 }
 
-} // namespace
-
-bool CompareVersionIfUpdateRequird(int n, std::wstring current, std::wstring package) {
-    DebugLog(
-        Fmt(L"CompareVersionIfUpdateRequird, n=%d, CurrentVersion=%s,NewVersion=%s", n, current, package));
-    return VersionNeedsUpdate(n, current, package, ReadConfigInt(cfg::AllowRollbackVersion) != 0);
-}
-
+// Tbt and Pd1 count only with the Titan Ridge controller.
 int CountRequiredUpdates() {
     int count = 0;
     for (Component c : kFlagged)
         if (DockVersions.updateRequired[c] && (!ForTitanRidgeOnly(c) || DockVersions.titanRidgeHost))
             ++count;
     return count;
+}
+
+} // namespace
+
+bool CompareVersionIfUpdateRequird(int n, std::wstring current, std::wstring package) {
+    DebugLog(
+        Fmt(L"CompareVersionIfUpdateRequird, n=%d, CurrentVersion=%s,NewVersion=%s", n, current, package));
+    return VersionNeedsUpdate(n, current, package, ReadConfigInt(cfg::AllowRollbackVersion) != 0);
 }
 
 uint16_t ReadVersion() {

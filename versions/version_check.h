@@ -8,6 +8,3 @@ uint16_t ReadVersion();
 
 // True when the component needs an update; compares the first n characters of both texts.
 bool CompareVersionIfUpdateRequird(int n, std::wstring current, std::wstring package);
-
-// Counts the set update flags the way the check does (Tbt and Pd1 only with the controller).
-int CountRequiredUpdates();
