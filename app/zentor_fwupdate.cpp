@@ -90,6 +90,10 @@ int _tmain(int argc, wchar_t** argv) {
     ComputeProgramPaths();
     WriteBanner();
     InitEnvironment();
+    // Whatever ended the last run (a kill, a power loss), what it changed goes back before this
+    // run looks for the dock, which a switched-off controller could hide.
+    RestoreSwitchedOffDevices();
+    RestoreLeftoverPowerSettings();
 
     const bool withArguments = argc > 1;
     RunMode mode = RunMode::Window;
@@ -106,9 +110,15 @@ int _tmain(int argc, wchar_t** argv) {
         mode = RecognizeCommandWord(argv[1]);
         if (mode != RunMode::None)
             RunOptions.mode = mode;
+        // The update service reads only the exit code: nothing on the console, no question, no
+        // restart of Windows from under it.
+        if (mode == RunMode::ServiceUpdate)
+            plat::MuteConsole();
     }
 
     const bool optionsOk = ScanOptions(argc, argv, 1);
+    if (mode == RunMode::ServiceUpdate)
+        RunOptions.silent = true;
     if (!optionsOk)
         plat::ExitProcess(kGeneralFailure);
     if (withArguments && mode == RunMode::None) {

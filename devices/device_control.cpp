@@ -1,6 +1,7 @@
 #include "devices/device_control.h"
 
 #include "devices/dock_detection.h"
+#include "devices/switched_off_devices.h"
 #include "log/debug_log.h"
 #include "platform/devices.h"
 #include "platform/format.h"
@@ -29,8 +30,13 @@ uint8_t EnableDevice(const std::wstring& instanceId) {
     return SwitchDevice(instanceId, DeviceOperation::Enable);
 }
 
-uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation operation, bool filter,
-                           const std::wstring& text) {
+namespace {
+
+// Calls visit with the instance ID of every present device of the enumerator whose ID contains
+// text (with the filter on). 1 when the device set cannot be opened, else 0.
+template <typename Visit>
+uint8_t ForEachMatchingDevice(const std::wstring& enumerator, bool filter, const std::wstring& text,
+                              Visit&& visit) {
     const plat::DeviceSet set = plat::DeviceSet::OpenPresent(enumerator);
     if (!set.IsOpen())
         return 1;
@@ -42,23 +48,77 @@ uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation opera
         DeviceIdBuffer = device.instanceId;
         if (filter && DeviceIdBuffer.find(text) == std::wstring::npos)
             continue;
-        SwitchDevice(DeviceIdBuffer, operation);
+        visit(DeviceIdBuffer);
     }
     return 0;
 }
 
+struct DockDeviceTarget {
+    DockDevice device;
+    const wchar_t* enumerator;
+    const wchar_t* idText;
+    const wchar_t* enablingLine;
+    const wchar_t* disablingLine;
+    int waitSeconds;
+};
+
+const DockDeviceTarget kLan = {DockDevice::Lan,     L"USB", L"USB\\VID_2F7A&PID_3082", L"Enabling LAN...",
+                               L"disabling LAN...", 3};
+const DockDeviceTarget kXhci = {DockDevice::Xhci,     L"PCI", L"PCI\\VEN_8086&DEV_15F0", L"Enabling XHCI...",
+                                L"disabling XHCI...", 5};
+
+// A device is switched off only once the record of it is safe, and the record is dropped only
+// when every matching device came back on: a run that ends in between leaves the record for the
+// next run, and a device that is away (the dock unplugged) is switched on when it returns.
+void SwitchDockDevice(const DockDeviceTarget& target, bool enable) {
+    DebugLog(enable ? target.enablingLine : target.disablingLine);
+    if (enable) {
+        unsigned matched = 0;
+        unsigned failed = 0;
+        ForEachMatchingDevice(target.enumerator, true, target.idText, [&](const std::wstring& id) {
+            ++matched;
+            if (SwitchDevice(id, DeviceOperation::Enable) != 0)
+                ++failed;
+        });
+        if (matched > 0 && failed == 0)
+            ForgetSwitchedOff(target.device);
+    } else {
+        bool recorded = false;
+        bool refused = false;
+        ForEachMatchingDevice(target.enumerator, true, target.idText, [&](const std::wstring& id) {
+            if (!recorded && !refused) {
+                recorded = RecordSwitchedOff(target.device);
+                refused = !recorded;
+                if (refused)
+                    DebugLog(Fmt(L"Switch-off not recorded, device left on: %s", id));
+            }
+            if (recorded)
+                SwitchDevice(id, DeviceOperation::Disable);
+        });
+    }
+    WaitSeconds(target.waitSeconds, false);
+}
+
+} // namespace
+
+uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation operation, bool filter,
+                           const std::wstring& text) {
+    return ForEachMatchingDevice(enumerator, filter, text,
+                                 [operation](const std::wstring& id) { SwitchDevice(id, operation); });
+}
+
 void LanEnable(bool enable) {
-    DebugLog(enable ? L"Enabling LAN..." : L"disabling LAN...");
-    ControlDevicesById(L"USB", enable ? DeviceOperation::Enable : DeviceOperation::Disable, true,
-                       L"USB\\VID_2F7A&PID_3082");
-    WaitSeconds(3, false);
+    SwitchDockDevice(kLan, enable);
 }
 
 void XhciEnable(bool enable) {
-    DebugLog(enable ? L"Enabling XHCI..." : L"disabling XHCI...");
-    ControlDevicesById(L"PCI", enable ? DeviceOperation::Enable : DeviceOperation::Disable, true,
-                       L"PCI\\VEN_8086&DEV_15F0");
-    WaitSeconds(5, false);
+    SwitchDockDevice(kXhci, enable);
+}
+
+void RestoreSwitchedOffDevices() {
+    for (const DockDeviceTarget* target : {&kLan, &kXhci})
+        if (IsRecordedSwitchedOff(target->device))
+            SwitchDockDevice(*target, true);
 }
 
 uint8_t ScanForHardwareChange() {

@@ -9,8 +9,11 @@ enum class DeviceOperation { Disable, Enable };
 extern std::wstring DeviceIdBuffer;
 constexpr size_t kDeviceIdBufferChars = 260;
 
+// The dock's network adapter and the Thunderbolt USB controller, each recorded while it is off.
 void LanEnable(bool enable);
 void XhciEnable(bool enable);
+// Switches on what an earlier run switched off and left recorded.
+void RestoreSwitchedOffDevices();
 
 // Switches every present device of the enumerator whose instance ID contains text (with the
 // filter on). 1 when the device set cannot be opened, else 0.

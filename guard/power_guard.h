@@ -1,6 +1,8 @@
 #pragma once
 // Keeping Windows from powering USB and the Thunderbolt controller down during an update: the
-// settings found are kept in memory and in a registry backup key, and put back at the end.
+// settings found are kept in memory and in a registry backup key, and put back at the end. The
+// key is written before anything is changed, so a run that ends early (killed, power lost) leaves
+// a record that the next run puts back.
 #include <cstdint>
 #include <string>
 
@@ -9,8 +11,8 @@ struct SavedPowerSettingsRecord {
     uint32_t dcIndex = 0;
     uint32_t policyWasBypass = 0;
     int32_t rtd3Default = -1;
-    // The user's PowerShell execution policy as found ("" when not known), so that it is put back
-    // exactly rather than reset.
+    // The user's PowerShell execution policy as found, so that it is put back exactly; "" when it
+    // could not be read, and then it is never changed.
     std::wstring previousPolicy;
 };
 
@@ -24,3 +26,6 @@ constexpr uint8_t kBackupDelete = 2;
 uint8_t ApplyPowerSettingsGuard();
 void RestorePowerSettings();
 uint8_t PowerSettingsBackup(uint8_t operation, SavedPowerSettingsRecord& fields);
+// Puts back what an unfinished earlier run left in the backup key, and deletes the key once all of
+// it is back. Does nothing when there is no key.
+void RestoreLeftoverPowerSettings();

@@ -2,6 +2,7 @@
 
 #include "devices/tbt_host.h"
 #include "guard/power_guard.h"
+#include "log/debug_log.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
@@ -67,34 +68,69 @@ void AppendTextToFile(const std::wstring& folder, const std::wstring& name, cons
     file.Flush();
 }
 
-uint8_t GetRTD3Tbt3() {
-    if (!plat::PathExists(L"C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe"))
+namespace {
+
+const wchar_t* const kPowerShellPath = L"C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
+
+// Without the controller's ID the scripts' filter would match every device of the PC.
+bool ControllerKnown() {
+    if (!TbtControllerHardwareId.empty())
+        return true;
+    DebugLog(L"No Thunderbolt controller hardware ID, RTD3 not switched");
+    return false;
+}
+
+} // namespace
+
+uint8_t ReadExecutionPolicy(SavedPowerSettingsRecord& fields) {
+    if (!plat::PathExists(kPowerShellPath))
         return 1;
     const std::wstring policy = RunAndCapture(L"powershell Get-ExecutionPolicy -Scope CurrentUser");
-    if (policy.empty())
+    fields.previousPolicy = KnownExecutionPolicy(policy);
+    if (fields.previousPolicy.empty())
         return 2;
     if (policy.find(L"Bypass") != std::wstring::npos)
-        SavedPowerSettings.policyWasBypass = 1;
-    SavedPowerSettings.previousPolicy = KnownExecutionPolicy(policy);
+        fields.policyWasBypass = 1;
+    return 0;
+}
+
+void SwitchPolicyToBypass() {
     RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy ByPass -Scope CurrentUser");
+}
+
+bool SetExecutionPolicy(const std::wstring& policy) {
+    if (!plat::PathExists(kPowerShellPath))
+        return false;
+    RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy " + KnownExecutionPolicy(policy) +
+                  L" -Scope CurrentUser");
+    return true;
+}
+
+uint8_t GetRTD3Tbt3(SavedPowerSettingsRecord& fields) {
+    if (!ControllerKnown())
+        return 4;
     const std::wstring state = RunScript(kGet);
     if (state.empty())
         return 3;
     if (state.find(L"False") != std::wstring::npos)
-        SavedPowerSettings.rtd3Default = 0;
+        fields.rtd3Default = 0;
     else if (state.find(L"True") != std::wstring::npos)
-        SavedPowerSettings.rtd3Default = 1;
+        fields.rtd3Default = 1;
     plat::DeleteFileAt(InTemp(kGet.batchName));
     return 0;
 }
 
 uint8_t DisRTD3Tbt3() {
+    if (!ControllerKnown())
+        return 0;
     RunScript(kDisable);
     plat::DeleteFileAt(InTemp(kDisable.batchName));
     return 0;
 }
 
 uint8_t EnRTD3Tbt3() {
+    if (!ControllerKnown())
+        return 0;
     RunScript(kEnable);
     plat::DeleteFileAt(InTemp(kEnable.batchName));
     return 0;

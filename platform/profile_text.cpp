@@ -86,6 +86,17 @@ std::wstring_view Unquote(std::wstring_view value) {
     return value;
 }
 
+// The value of a digit in any base up to 36; more than that for anything else.
+uint32_t DigitValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return static_cast<uint32_t>(c - L'0');
+    if (c >= L'a' && c <= L'z')
+        return static_cast<uint32_t>(c - L'a') + 10u;
+    if (c >= L'A' && c <= L'Z')
+        return static_cast<uint32_t>(c - L'A') + 10u;
+    return 36;
+}
+
 bool EndsWithLineEnd(std::wstring_view text) {
     return !text.empty() && (text.back() == L'\n' || text.back() == L'\r');
 }
@@ -122,7 +133,10 @@ std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_v
                 return std::nullopt; // only the first section of that name counts
             inSection = EqualsNoCase(m.name, section);
         } else if (inSection && m.kind == Meaning::Kind::Key && EqualsNoCase(m.name, key)) {
-            return std::wstring(Unquote(m.value));
+            // Windows hands the value on as a C string, so it ends at a NUL (a padded tool file);
+            // the line was trimmed before that cut, so blanks just before the NUL stay.
+            const std::wstring_view value = m.value.substr(0, m.value.find(L'\0'));
+            return std::wstring(Unquote(value));
         }
     }
     return std::nullopt;
@@ -204,12 +218,25 @@ int ProfileParseInt(std::wstring_view value, int defaultValue) {
         negative = value.front() == L'-';
         value.remove_prefix(1);
     }
+    // Only the lower-case prefixes choose a base: "0X2D" is the digit 0 followed by a letter.
+    uint32_t base = 10;
+    if (value.size() >= 2 && value[0] == L'0') {
+        if (value[1] == L'x')
+            base = 16;
+        else if (value[1] == L'o')
+            base = 8;
+        else if (value[1] == L'b')
+            base = 2;
+        if (base != 10)
+            value.remove_prefix(2);
+    }
     // Digits beyond 32 bits wrap around, as the Windows reader's do.
     uint32_t result = 0;
     for (wchar_t c : value) {
-        if (c < L'0' || c > L'9')
+        const uint32_t digit = DigitValue(c);
+        if (digit >= base)
             break;
-        result = result * 10u + static_cast<uint32_t>(c - L'0');
+        result = result * base + digit;
     }
     if (negative)
         result = 0u - result;

@@ -7,10 +7,12 @@
 
 namespace plat {
 
-// Decodes a profile file's bytes: UTF-8 (with or without its byte order mark) or UTF-16LE with its mark.
+// Decodes a profile file's bytes: UTF-16LE or UTF-16BE with its byte order mark, otherwise 8-bit
+// text in this platform's code page (UTF-8, with or without its byte order mark).
 std::wstring DecodeProfileBytes(std::string_view bytes);
 
-// The value of key in section, trimmed and unquoted; nothing when the section or key is missing.
+// The value of key in section, trimmed, cut at its first NUL and unquoted; nothing when the section
+// or key is missing.
 std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section,
                                           std::wstring_view key);
 
@@ -22,7 +24,9 @@ std::vector<std::wstring> ProfileSectionNames(std::wstring_view text);
 std::wstring ProfileWrite(std::wstring_view text, std::wstring_view section, std::wstring_view key,
                           std::wstring_view value);
 
-// The integer reader's rule: leading blanks, an optional sign, the leading decimal digits.
+// The integer reader's rule: leading blanks, an optional sign, an optional prefix "0x", "0o" or "0b"
+// (lower case only) for base 16, 8 or 2, then the leading digits of that base (decimal without a
+// prefix), wrapping around at 32 bits. The default only for a value that is empty or all blanks.
 int ProfileParseInt(std::wstring_view value, int defaultValue);
 
 } // namespace plat

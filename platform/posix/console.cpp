@@ -7,19 +7,27 @@
 #include <unistd.h>
 
 namespace plat {
+namespace {
+
+bool muted = false;
+
+} // namespace
 
 // Straight to the descriptors, unbuffered: text written to standard output and standard error
 // keeps its order, and nothing is left in a buffer when the process ends.
 void ConsoleWrite(std::wstring_view text) {
-    host::WriteAll(STDOUT_FILENO, Narrow(text));
+    if (!muted)
+        host::WriteAll(STDOUT_FILENO, Narrow(text));
 }
 
 void ConsoleWriteA(std::string_view text) {
-    host::WriteAll(STDOUT_FILENO, text);
+    if (!muted)
+        host::WriteAll(STDOUT_FILENO, text);
 }
 
 void ConsoleError(std::string_view text) {
-    host::WriteAll(STDERR_FILENO, text);
+    if (!muted)
+        host::WriteAll(STDERR_FILENO, text);
 }
 
 // One byte at a time, so that no input meant for a program we start is read ahead.
@@ -37,5 +45,9 @@ int ConsoleReadChar() {
 
 // A Linux console program has no window of its own to hide.
 void HideConsoleWindow() {}
+
+void MuteConsole() {
+    muted = true;
+}
 
 } // namespace plat

@@ -22,7 +22,7 @@ std::optional<std::string> ProfileHostPath(const std::wstring& file) {
     return pathmap::ToHostPath(file);
 }
 
-std::optional<std::wstring> Lookup(const std::wstring& section, const std::wstring& key,
+std::optional<std::wstring> Lookup(std::wstring_view section, std::wstring_view key,
                                    const std::wstring& file) {
     const auto host = ProfileHostPath(file);
     if (!host)
@@ -33,8 +33,19 @@ std::optional<std::wstring> Lookup(const std::wstring& section, const std::wstri
     return ProfileLookup(DecodeProfileBytes(*bytes), section, key);
 }
 
-// 8-bit files are edited byte by byte (each byte one character), so that lines the edit does not
-// touch come back exactly as they were, even where they are not valid UTF-8.
+// Names and values reach Windows as C strings: whatever a caller's string holds after a NUL is not
+// part of it.
+std::wstring_view UpToNul(const std::wstring& text) {
+    return std::wstring_view(text).substr(0, text.find(L'\0'));
+}
+
+// Files are edited one code unit per character (a byte of an 8-bit file, a 16-bit unit of a
+// UTF-16 file), so that lines the edit does not touch come back exactly as they were, even where
+// they are not valid UTF-8 or UTF-16.
+std::wstring UnitsAsChars(std::u16string_view units) {
+    return std::wstring(units.begin(), units.end());
+}
+
 std::wstring BytesAsChars(std::string_view bytes) {
     std::wstring out;
     out.reserve(bytes.size());
@@ -51,30 +62,48 @@ std::string CharsAsBytes(std::wstring_view chars) {
     return out;
 }
 
-std::string EditedBytes(std::string_view bytes, const std::wstring& section, const std::wstring& key,
-                        const std::wstring& value) {
-    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-    if (starts("\xFF\xFE")) {
-        std::u16string units;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
-        const std::u16string edited = ToUtf16(ProfileWrite(FromUtf16(units), section, key, value));
-        std::string out = "\xFF\xFE";
-        for (char16_t u : edited) {
-            out += static_cast<char>(u & 0xFF);
-            out += static_cast<char>(u >> 8);
-        }
-        return out;
+// A UTF-16 file keeps its byte order mark and byte order; an odd last byte is no unit and is lost.
+std::string EditedUtf16(std::string_view bytes, bool little, std::wstring_view section, std::wstring_view key,
+                        std::wstring_view value) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::wstring chars;
+    chars.reserve(bytes.size() / 2);
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        chars += static_cast<wchar_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1));
+    const auto asChars = [](std::wstring_view text) { return UnitsAsChars(ToUtf16(text)); };
+    const std::wstring edited = ProfileWrite(chars, asChars(section), asChars(key), asChars(value));
+    std::string out(bytes.substr(0, 2));
+    out.reserve(2 + edited.size() * 2);
+    for (wchar_t unit : edited) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>((unit >> 8) & 0xFF);
+        out += little ? low : high;
+        out += little ? high : low;
     }
+    return out;
+}
+
+// 8-bit files are this platform's code page, UTF-8; a UTF-8 byte order mark stays.
+std::string Edited8Bit(std::string_view bytes, std::wstring_view section, std::wstring_view key,
+                       std::wstring_view value) {
     std::string out;
-    if (starts("\xEF\xBB\xBF")) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         out = "\xEF\xBB\xBF";
         bytes.remove_prefix(3);
     }
-    const auto asChars = [](const std::wstring& text) { return BytesAsChars(Narrow(text)); };
+    const auto asChars = [](std::wstring_view text) { return BytesAsChars(Narrow(text)); };
     out += CharsAsBytes(ProfileWrite(BytesAsChars(bytes), asChars(section), asChars(key), asChars(value)));
     return out;
+}
+
+// The file is written back in the encoding it has, which its byte order mark tells.
+std::string EditedBytes(std::string_view bytes, std::wstring_view section, std::wstring_view key,
+                        std::wstring_view value) {
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return EditedUtf16(bytes, true, section, key, value);
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return EditedUtf16(bytes, false, section, key, value);
+    return Edited8Bit(bytes, section, key, value);
 }
 
 } // namespace
@@ -83,10 +112,10 @@ std::wstring GetProfileString(const std::wstring& section, const std::wstring& k
                               const std::wstring& defaultValue, size_t bufferChars,
                               const std::wstring& file) {
     std::wstring result;
-    if (auto value = Lookup(section, key, file)) {
+    if (auto value = Lookup(UpToNul(section), UpToNul(key), file)) {
         result = std::move(*value);
     } else {
-        result = defaultValue;
+        result = UpToNul(defaultValue);
         while (!result.empty() && (result.back() == L' ' || result.back() == L'\t'))
             result.pop_back();
     }
@@ -98,7 +127,7 @@ std::wstring GetProfileString(const std::wstring& section, const std::wstring& k
 
 int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
                   const std::wstring& file) {
-    const auto value = Lookup(section, key, file);
+    const auto value = Lookup(UpToNul(section), UpToNul(key), file);
     return value ? ProfileParseInt(*value, defaultValue) : defaultValue;
 }
 
@@ -112,7 +141,7 @@ bool WriteProfileString(const std::wstring& section, const std::wstring& key, co
         bytes = std::move(*existing);
     else if (errno != ENOENT)
         return false;
-    return host::ReplaceHostFile(*host, EditedBytes(bytes, section, key, value));
+    return host::ReplaceHostFile(*host, EditedBytes(bytes, UpToNul(section), UpToNul(key), UpToNul(value)));
 }
 
 } // namespace plat

@@ -91,7 +91,7 @@ TEST_F(TbtHost, TheLastPresentMatchingPowerDeviceGivesTheControllerId) {
     EXPECT_EQ(found, expected);
     EXPECT_GT(Find(log, "0 Device name: "), Find(log, "Disable RTD3"));
     // The runtime power script is written for the controller that was found last.
-    const std::string script = ReadFile(pc / "drive_c" / "Windows" / "Temp" / "DisRTD3Tbt3.ps1");
+    const std::string script = ReadFile(pc / "drive_c" / "Windows" / "Temp" / "GetRTD3Tbt3.ps1");
     EXPECT_NE(script.find("InstanceName.Contains(\"" + laterId + "\")"), std::string::npos) << script;
 }
 
@@ -103,8 +103,11 @@ TEST_F(TbtHost, AnUnreadablePowerDatabaseIsReportedOnTheConsoleEvenWhenSilent) {
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(r.out, "\nERROR: The device database failed to initialize.\n");
     EXPECT_EQ(Find(UpdateLog(), " Device name: "), -1);
-    const std::string script = ReadFile(pc / "drive_c" / "Windows" / "Temp" / "DisRTD3Tbt3.ps1");
-    EXPECT_NE(script.find("InstanceName.Contains(\"\")"), std::string::npos) << script;
+    // Without the controller's ID the scripts' filter would switch every device of the PC.
+    EXPECT_GE(Find(UpdateLog(), "No Thunderbolt controller hardware ID, RTD3 not switched"), 0);
+    for (const char* name : {"GetRTD3Tbt3.ps1", "DisRTD3Tbt3.ps1", "EnRTD3Tbt3.ps1"})
+        EXPECT_FALSE(fs::exists(pc / "drive_c" / "Windows" / "Temp" / name)) << name;
+    EXPECT_EQ(Find(Journal(), "Enable="), -1);
 }
 
 } // namespace

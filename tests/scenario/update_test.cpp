@@ -291,8 +291,8 @@ TEST_F(Update, Rtd3ThatWasOffStaysOff) {
     const size_t from = Journal().size();
     EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
     const auto journal = JournalOf(from);
-    EXPECT_GE(Find(journal, ": Enable=False"), 0);
-    EXPECT_EQ(Find(journal, ": Enable=True"), -1);
+    // Read as off, it is not switched at all: a run switches only what it can switch back.
+    EXPECT_EQ(Find(journal, ": Enable="), -1);
     EXPECT_GE(Find(UpdateLog(), "1 HW ID: PCI\\VEN_8086&DEV_15EB"), 0);
 }
 

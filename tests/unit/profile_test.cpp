@@ -7,17 +7,27 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// UTF-16LE bytes with the byte order mark, as Windows programs write profile files.
-std::string Utf16File(std::wstring_view text) {
-    std::string out = "\xFF\xFE";
+using namespace std::string_literals;
+
+// UTF-16 bytes with the byte order mark, little-endian as Windows programs write profile files, or
+// big-endian.
+std::string Utf16File(std::wstring_view text, bool little = true) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
     for (char16_t u : plat::ToUtf16(text)) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        const char high = static_cast<char>(u >> 8);
+        out += little ? low : high;
+        out += little ? high : low;
     }
     return out;
+}
+
+std::string Utf16BeFile(std::wstring_view text) {
+    return Utf16File(text, false);
 }
 
 struct ReadCase {
@@ -67,6 +77,50 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         {"UTF-8 without byte order mark", "[S]\r\nk=\xE2\x82\xAC\r\n", L"S", L"k", L"\u20AC"},
         {"UTF-16LE with byte order mark", Utf16File(L"[S]\r\nk=\u20ACuro\r\n[T]\r\nk=2\r\n"), L"s", L"K",
          L"\u20ACuro"},
+        {"UTF-16BE with byte order mark", Utf16BeFile(L"[S]\r\nk=\u20AC\U0001F600\r\n[T]\r\nk=2\r\n"), L"s",
+         L"K", L"\u20AC\U0001F600"},
+        {"UTF-16BE integer", Utf16BeFile(L"[S]\r\nk=0x2D\r\n"), L"S", L"k", L"0x2D", 45},
+
+        {"integer: 0x prefix", "[configuration]\r\nUpdateWaitTime_UsbHub=0x2D\r\n", L"configuration",
+         L"UpdateWaitTime_UsbHub", L"0x2D", 45},
+        {"integer: blanks before the prefix", "[S]\r\nk=\" 0x2D\"\r\n", L"S", L"k", L" 0x2D", 45},
+        {"integer: hex digits in either case", "[S]\r\nk=0xfF\r\n", L"S", L"k", L"0xfF", 255},
+        {"integer: hex ends at a letter beyond f", "[S]\r\nk=0x1Fh\r\n", L"S", L"k", L"0x1Fh", 31},
+        {"integer: 0o prefix", "[S]\r\nk=0o17\r\n", L"S", L"k", L"0o17", 15},
+        {"integer: octal ends at 8", "[S]\r\nk=0o178\r\n", L"S", L"k", L"0o178", 15},
+        {"integer: 0b prefix", "[S]\r\nk=0b101\r\n", L"S", L"k", L"0b101", 5},
+        {"integer: binary ends at 2", "[S]\r\nk=0b1012\r\n", L"S", L"k", L"0b1012", 5},
+        {"integer: a leading zero alone is still decimal", "[S]\r\nk=010\r\n", L"S", L"k", L"010", 10},
+        {"integer: upper-case 0X is no prefix", "[S]\r\nk=0X2D\r\n", L"S", L"k", L"0X2D", 0},
+        {"integer: upper-case 0O is no prefix", "[S]\r\nk=0O17\r\n", L"S", L"k", L"0O17", 0},
+        {"integer: upper-case 0B is no prefix", "[S]\r\nk=0B1\r\n", L"S", L"k", L"0B1", 0},
+        {"integer: minus sign before a prefix", "[S]\r\nk=-0x10\r\n", L"S", L"k", L"-0x10", -16},
+        {"integer: plus sign before a prefix", "[S]\r\nk=+0b11\r\n", L"S", L"k", L"+0b11", 3},
+        {"integer: a blank after the sign ends it", "[S]\r\nk=- 0x10\r\n", L"S", L"k", L"- 0x10", 0},
+        {"integer: a sign after the prefix ends it", "[S]\r\nk=0x-5\r\n", L"S", L"k", L"0x-5", 0},
+        {"integer: 0x without digits", "[S]\r\nk=0x\r\n", L"S", L"k", L"0x", 0},
+        {"integer: 0x with no hex digit after it", "[S]\r\nk=0xg1\r\n", L"S", L"k", L"0xg1", 0},
+        {"integer: 0b without digits", "[S]\r\nk=0b\r\n", L"S", L"k", L"0b", 0},
+        {"integer: hex 32 bits wrap", "[S]\r\nk=0xFFFFFFFF\r\n", L"S", L"k", L"0xFFFFFFFF", -1},
+        {"integer: hex beyond 32 bits keeps the low bits", "[S]\r\nk=0x100000002D\r\n", L"S", L"k",
+         L"0x100000002D", 45},
+        {"integer: binary beyond 32 bits keeps the low bits",
+         "[S]\r\nk=0b1" + std::string(32, '0') + "11\r\n", L"S", L"k",
+         L"0b1" + std::wstring(32, L'0') + L"11", 3},
+
+        {"a NUL ends the value", "[S]\r\nk=1.2.3\0\0\0\0\r\nj=2\r\n"s, L"S", L"k", L"1.2.3"},
+        {"NUL padding at the end of the file", "[S]\r\nk=12\0\0\0\0"s, L"S", L"k", L"12", 12},
+        {"text after a NUL is not part of the value",
+         "[S]\r\nk=12\0"
+         "34\r\n"s,
+         L"S", L"k", L"12", 12},
+        {"a key after a NUL-padded line is found", "[S]\r\nj=1\0\0\0\r\nk=2\r\n"s, L"S", L"k", L"2", 2},
+        {"quotes come off after the cut at a NUL", "[S]\r\nk=\"v 1\"\0\0\r\n"s, L"S", L"k", L"v 1"},
+        {"blanks before a NUL stay", "[S]\r\nk=ab  \0\0\r\n"s, L"S", L"k", L"ab  "},
+        {"a value that starts with a NUL is empty", "[S]\r\nk=\0\0\0\r\n"s, L"S", L"k", L"", 77},
+        {"a NUL ends a UTF-16 value", Utf16File(L"[S]\r\nk=0x2D\0\0\0\r\n"s), L"S", L"k", L"0x2D", 45},
+        {"a NUL ends a UTF-16BE value", Utf16BeFile(L"[S]\r\nk=1.2\0\0x\r\n"s), L"S", L"k", L"1.2"},
+        {"a name asked for ends at a NUL", "[S]\r\nk=1\r\n", L"S", L"k\0junk"s, L"1", 1},
     };
     TempSimRoot sim;
     const std::string hostFile = sim.DriveC() + "/Windows/test.ini";
@@ -94,6 +148,7 @@ struct WriteCase {
     std::wstring key;
     std::wstring value;
     std::string after;
+    std::optional<std::wstring> readBack = {}; // what is read afterwards, when not the value
 };
 
 TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
@@ -120,6 +175,26 @@ TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
          "\xEF\xBB\xBF[A]\r\nx=2\r\n"},
         {"a UTF-16LE file stays UTF-16LE", Utf16File(L"[A]\r\nx=1\r\n"), L"A", L"y", L"\u20AC",
          Utf16File(L"[A]\r\nx=1\r\ny=\u20AC\r\n")},
+        {"a UTF-16LE value is replaced in place", Utf16File(L"[A]\r\nx=1\r\n[B]\r\n"), L"a", L"X",
+         L"\U0001F600", Utf16File(L"[A]\r\nx=\U0001F600\r\n[B]\r\n")},
+        {"a UTF-16BE file stays UTF-16BE", Utf16BeFile(L"[A]\r\nx=1\r\n"), L"A", L"y", L"\u20AC",
+         Utf16BeFile(L"[A]\r\nx=1\r\ny=\u20AC\r\n")},
+        {"a UTF-16BE value is replaced in place", Utf16BeFile(L"[A]\r\nx=1\r\n[B]\r\n"), L"a", L"X",
+         L"\U0001F600", Utf16BeFile(L"[A]\r\nx=\U0001F600\r\n[B]\r\n")},
+        {"a UTF-16BE file gets a new section", Utf16BeFile(L"[A]\r\nx=1"), L"TargetID_U3", L"21090820", L"0",
+         Utf16BeFile(L"[A]\r\nx=1\r\n[TargetID_U3]\r\n21090820=0\r\n")},
+        {"a UTF-16BE file of only its byte order mark", "\xFE\xFF", L"A", L"k", L"v",
+         Utf16BeFile(L"[A]\r\nk=v\r\n")},
+        {"a UTF-16 unit that is no character survives", Utf16File(L"[A]\r\nraw=\xD800\r\n"), L"A", L"k", L"v",
+         Utf16File(L"[A]\r\nraw=\xD800\r\nk=v\r\n")},
+        {"a UTF-8 file stays UTF-8", "[A]\r\nx=gr\xC3\xBC\r\n", L"A", L"y", L"\u20AC",
+         "[A]\r\nx=gr\xC3\xBC\r\ny=\xE2\x82\xAC\r\n"},
+        {"NUL padding of other lines survives", "[A]\r\nv=1.2\0\0\r\nx=1\r\n\0\0"s, L"A", L"x", L"2",
+         "[A]\r\nv=1.2\0\0\r\nx=2\r\n\0\0"s},
+        {"NUL padding of a UTF-16 file survives", Utf16BeFile(L"[A]\r\nv=1.2\0\0\r\n"s), L"A", L"x", L"2",
+         Utf16BeFile(L"[A]\r\nv=1.2\0\0\r\nx=2\r\n"s)},
+        {"a padded value is replaced whole", "[A]\r\nv=1.2\0\0\r\n"s, L"A", L"v", L"1.3", "[A]\r\nv=1.3\r\n"},
+        {"a value to write ends at a NUL", "[A]\r\n", L"A", L"v", L"1.2\0pad"s, "[A]\r\nv=1.2\r\n", L"1.2"},
     };
     TempSimRoot sim;
     std::filesystem::create_directories(sim.DriveC() + "/Windows");
@@ -131,7 +206,8 @@ TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
             TempSimRoot::WriteFile(hostFile, *c.before);
         ASSERT_TRUE(plat::WriteProfileString(c.section, c.key, c.value, L"SpiFlash.ini"));
         EXPECT_EQ(TempSimRoot::ReadFile(hostFile), c.after);
-        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"", 260, L"SpiFlash.ini"), c.value);
+        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"", 260, L"SpiFlash.ini"),
+                  c.readBack.value_or(c.value));
     }
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// The dock devices this program has switched off, kept in the registry beside the power-settings
+// backup: a run that ends between off and on (killed, power lost) leaves the record, and the next
+// run finds it and switches the devices back on.
+#include <cstdint>
+#include <string>
+
+enum class DockDevice : uint8_t { Lan, Xhci };
+
+// Parent of the power-settings backup key and of the device record, under HKEY_CURRENT_USER.
+extern const std::wstring kUpdaterRegistryKey;
+
+// Records the device as switched off; false when the record cannot be written.
+bool RecordSwitchedOff(DockDevice device);
+// Drops the record once the device is on again.
+void ForgetSwitchedOff(DockDevice device);
+bool IsRecordedSwitchedOff(DockDevice device);

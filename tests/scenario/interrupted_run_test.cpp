@@ -1,0 +1,166 @@
+// Nothing a run changes on the PC is lost, however the run ends: killed in the middle, stopped by a
+// failing power or registry call, or run by the update service.
+#include "harness.h"
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using namespace scenario;
+
+namespace {
+
+const std::string kSuspend = "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+const std::string kXhci = "PCI\\VEN_8086&DEV_15F0&SUBSYS_00008086&REV_06\\7&3A9C1D52&0&00000200E0";
+const std::string kLan = "USB\\VID_2F7A&PID_3082\\8CAE4CD15207";
+
+class InterruptedRun : public Sim {
+  protected:
+    void SetUp() override {
+        Sim::SetUp();
+        MakePc();
+        MakePackage();
+        // The user's own settings, each unlike what an update switches to.
+        SetMachine("Power", kSuspend + ".AC", "1");
+        SetMachine("Power", kSuspend + ".DC", "2");
+        SetMachine("PowerShell", "CurrentUserPolicy", "RemoteSigned");
+    }
+    std::string MachineIni() const { return ReadFile(pc / "machine.ini"); }
+    std::string Registry() const { return ReadFile(pc / "registry.ini"); }
+    bool Has(const std::string& text) const { return MachineIni().find(text) != std::string::npos; }
+    bool DeviceEnabled(const std::string& instanceId) const {
+        return Has("InstanceID=" + instanceId + "\r\nEnabled=1");
+    }
+    std::vector<std::string> JournalSince(size_t from) const {
+        const auto all = Journal();
+        return {all.begin() + static_cast<long>(std::min(from, all.size())), all.end()};
+    }
+    // Every setting and device as the user had them, and no record of ours left behind.
+    void ExpectPcAsBefore(const std::string& when) const {
+        EXPECT_TRUE(Has(kSuspend + ".AC=1\r\n")) << when;
+        EXPECT_TRUE(Has(kSuspend + ".DC=2\r\n")) << when;
+        EXPECT_TRUE(Has("CurrentUserPolicy=RemoteSigned\r\n")) << when;
+        EXPECT_FALSE(Has("Enable=0")) << when; // RTD3 of the Thunderbolt controller
+        EXPECT_TRUE(DeviceEnabled(kXhci)) << when;
+        EXPECT_TRUE(DeviceEnabled(kLan)) << when;
+        EXPECT_EQ(Registry().find("TY-DOCK-FWUPDATE"), std::string::npos) << when << Registry();
+    }
+    // Kills an update at the first journal line containing text.
+    void KillUpdateAt(const std::string& text) {
+        const size_t from = Journal().size();
+        Background run = Start({"/u", "/s"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Find(JournalSince(from), text) < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_GE(Find(JournalSince(from), text), 0) << text;
+        kill(run.pid, SIGKILL);
+        const RunResult r = Finish(run);
+        EXPECT_FALSE(r.journalled);
+    }
+};
+
+} // namespace
+
+TEST_F(InterruptedRun, AKillDuringTheThunderboltStepIsPutRightByTheNextServiceCheck) {
+    DockSet({"TbtProgram.Time=400"});
+    KillUpdateAt("device disabled: " + kXhci);
+    // What the killed run left: everything switched for the update, and its records.
+    EXPECT_TRUE(Has(kSuspend + ".AC=0\r\n"));
+    EXPECT_TRUE(Has("CurrentUserPolicy=Bypass\r\n"));
+    EXPECT_TRUE(Has("Enable=0"));
+    EXPECT_FALSE(DeviceEnabled(kXhci));
+    EXPECT_FALSE(DeviceEnabled(kLan));
+
+    const size_t from = Journal().size();
+    Run({"1", "/s"});
+    ExpectPcAsBefore("after the service check");
+    // Put back before the dock is looked for, which a switched-off controller could hide.
+    const auto journal = JournalSince(from);
+    EXPECT_LT(Find(journal, "device enabled: " + kXhci), Find(journal, "HUBIspTool"));
+}
+
+TEST_F(InterruptedRun, AKillAtAnyStageOfTheGuardLosesNothing) {
+    // Each moment lies between two changes of the guard: before the policy switch, after it,
+    // after the suspend values, after RTD3.
+    for (const std::string& moment :
+         std::vector<std::string>{"registry key created: HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB",
+                                  "execution policy (CurrentUser) set to Bypass", "DC=0", ": Enable=False",
+                                  "device disabled: " + kLan}) {
+        KillUpdateAt(moment);
+        Run({"/v", "/s"});
+        ExpectPcAsBefore(moment);
+    }
+}
+
+TEST_F(InterruptedRun, AGuardThatStopsEarlyChangesNothing) {
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    for (const char* fault : {"PowerGetActiveScheme", "PowerReadAC", "PowerReadDC", "RegistryCreate"}) {
+        SetMachine("Faults", fault, "fail");
+        const size_t from = Journal().size();
+        const RunResult r = Run({"/update2", "/s"});
+        EXPECT_EQ(r.exitCode, 0u) << fault;
+        const auto journal = JournalSince(from);
+        EXPECT_GE(Find(journal, "audio programmed"), 0) << fault;
+        EXPECT_EQ(Find(journal, "execution policy (CurrentUser) set to"), -1) << fault;
+        EXPECT_EQ(Find(journal, "Enable="), -1) << fault;
+        EXPECT_EQ(Find(journal, "power setting written"), -1) << fault;
+        SetMachine("Faults", fault, "");
+        ExpectPcAsBefore(fault);
+    }
+}
+
+TEST_F(InterruptedRun, APolicyThatCannotBeReadIsNeverChanged) {
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SimCmd({"pc", "set", "Faults", "PowerShell.PolicySilent=1"});
+    const size_t from = Journal().size();
+    EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+    const auto journal = JournalSince(from);
+    EXPECT_EQ(Find(journal, "execution policy (CurrentUser) set to"), -1);
+    // RTD3 needs the scripts, which need Bypass: not read, so not switched either.
+    EXPECT_EQ(Find(journal, "Enable="), -1);
+    // Suspend is switched off for the update all the same, and back on after it.
+    EXPECT_GE(Find(journal, "AC=0"), 0);
+    ExpectPcAsBefore("policy unreadable");
+}
+
+TEST_F(InterruptedRun, ARestoreThatFailsKeepsTheRecordForTheNextRun) {
+    DockSet({"TbtProgram.Time=400"});
+    KillUpdateAt("device disabled: " + kXhci);
+    SetMachine("Faults", "PowerWriteAC", "fail");
+    SetMachine("Faults", "EnableDevNode", "fail");
+    Run({"1", "/s"});
+    EXPECT_TRUE(Has(kSuspend + ".AC=0\r\n"));
+    EXPECT_NE(Registry().find("PWRUSB"), std::string::npos);
+    EXPECT_NE(Registry().find("DEVICES"), std::string::npos);
+    EXPECT_FALSE(DeviceEnabled(kXhci));
+
+    SetMachine("Faults", "PowerWriteAC", "");
+    SetMachine("Faults", "EnableDevNode", "");
+    Run({"1", "/s"});
+    ExpectPcAsBefore("after the faults are gone");
+}
+
+TEST_F(InterruptedRun, ADeviceThatCannotBeRecordedIsNotSwitchedOff) {
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SetMachine("Faults", "RegistryWrite", "fail");
+    const size_t from = Journal().size();
+    EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+    const auto journal = JournalSince(from);
+    EXPECT_GE(Find(journal, "audio programmed"), 0);
+    EXPECT_EQ(Find(journal, "device disabled"), -1);
+    SetMachine("Faults", "RegistryWrite", "");
+    ExpectPcAsBefore("registry unwritable");
+}
+
+TEST_F(InterruptedRun, TheServiceUpdatePrintsNothingAndAsksNothing) {
+    const size_t from = Journal().size();
+    const RunResult r = Run({"2"}, "y\n");
+    EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    const auto journal = JournalSince(from);
+    EXPECT_GE(Find(journal, "MCU programmed to 1.21"), 0);
+    EXPECT_EQ(Find(journal, "restart requested"), -1);
+    EXPECT_EQ(Find(journal, "shutdown"), -1);
+    ExpectPcAsBefore("after the service update");
+}
