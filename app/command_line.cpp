@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/program_paths.h"
+#include "shared/program_paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -1,9 +1,9 @@
 #include "app/commands.h"
 
-#include "app/config.h"
-#include "app/confirm.h"
-#include "app/dock_identity.h"
-#include "app/run_options.h"
+#include "shared/config.h"
+#include "log/confirm.h"
+#include "shared/dock_identity.h"
+#include "shared/run_options.h"
 #include "app/version_report.h"
 #include "devices/tbt_host.h"
 #include "log/debug_log.h"
@@ -53,7 +53,7 @@ void PrintCurrentVersions() {
 void ReadTbtDeviceIdForQuickUpdate() {
     DockVersions.dchDriver = CheckTbtDchDriver();
     const std::wstring folder = EnumerateTbtDevices().folder;
-    DockVersions.tbtDeviceId = plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260,
+    DockVersions.tbtDeviceId = plat::ReadProfileText(L"ZENTOR", L"ID", L"0", 260,
                                                       ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
 }
 

@@ -1,6 +1,6 @@
 #include "app/dock_identity.h"
 
-#include "app/run_options.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -9,8 +9,6 @@
 #include "platform/text.h"
 
 #include <vector>
-
-DockIdentityRecord DockIdentity;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/version_report.h"
 
 #include "app/dock_identity.h"
-#include "app/run_options.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "platform/console.h"
 #include "platform/files.h"

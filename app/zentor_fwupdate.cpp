@@ -2,11 +2,12 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "app/config.h"
+#include "shared/config.h"
 #include "app/dock_identity.h"
-#include "app/exit_codes.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "app/environment.h"
+#include "shared/exit_codes.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "devices/device_control.h"
 #include "devices/dock_detection.h"
 #include "guard/power_guard.h"
@@ -16,6 +17,7 @@
 #include "platform/mutex.h"
 #include "platform/process.h"
 #include "tools/exec_and_wait.h"
+#include "update/component_updaters.h"
 
 #include <string>
 
@@ -77,6 +79,7 @@ uint16_t RunCommand(RunMode mode) {
 int _tmain(int argc, wchar_t** argv) {
     RunOptions.mode = RunMode::None;
     HubRunCount = 0;
+    RegisterUpdateLink();
 
     static plat::NamedMutex instance;
     // Only a mutex that exists already means a second instance; one that cannot be made at all

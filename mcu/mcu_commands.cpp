@@ -1,8 +1,8 @@
 #include "mcu/mcu_commands.h"
 
-#include "app/config.h"
-#include "app/exit_codes.h"
-#include "app/run_options.h"
+#include "shared/config.h"
+#include "shared/exit_codes.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "mcu/filter_driver.h"
 #include "platform/format.h"

@@ -1,7 +1,7 @@
 #include "tools/exec_and_wait.h"
 
-#include "app/exit_codes.h"
-#include "app/run_options.h"
+#include "shared/exit_codes.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "platform/console.h"

@@ -1,6 +1,6 @@
 #include "tools/tool_folder.h"
 
-#include "app/program_paths.h"
+#include "shared/program_paths.h"
 #include "platform/files.h"
 
 std::wstring ToolFolder(const std::wstring& sub) {

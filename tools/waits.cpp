@@ -1,6 +1,6 @@
 #include "tools/waits.h"
 
-#include "app/run_options.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "platform/clock.h"

@@ -1,7 +1,8 @@
 #include "update/component_updaters.h"
 
-#include "app/config.h"
-#include "app/run_options.h"
+#include "shared/config.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 #include "devices/device_control.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
@@ -138,4 +139,8 @@ bool UpdateMcu() {
         DebugLog(L"update MCU fail, retry again!");
     }
     return false;
+}
+
+void RegisterUpdateLink() {
+    SetUpdateLink(UpdateLink{UpdateUsbHub, UpdateTbtPd});
 }

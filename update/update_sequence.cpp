@@ -1,8 +1,8 @@
 #include "update/update_sequence.h"
 
-#include "app/confirm.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "log/confirm.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "devices/device_control.h"
 #include "devices/tbt_host.h"
 #include "guard/power_guard.h"

@@ -1,8 +1,8 @@
 #include "versions/version_check.h"
 
-#include "app/config.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "shared/config.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "platform/clock.h"

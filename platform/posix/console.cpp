@@ -1,6 +1,6 @@
 #include "platform/console.h"
 
-#include "platform/posix/host_io.h"
+#include "sim/pc/host_io.h"
 #include "platform/text.h"
 
 #include <cerrno>

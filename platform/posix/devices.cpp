@@ -1,6 +1,6 @@
 #include "platform/devices.h"
 
-#include "platform/posix/machine_ini.h"
+#include "sim/pc/machine_ini.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
 

@@ -1,8 +1,8 @@
 #include "platform/process.h"
 
 #include "platform/format.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 #include "platform/text.h"
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/path_map.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
 
@@ -79,7 +79,7 @@ std::string EditedBytes(std::string_view bytes, const std::wstring& section, con
 
 } // namespace
 
-std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
+std::wstring ReadProfileText(const std::wstring& section, const std::wstring& key,
                               const std::wstring& defaultValue, size_t bufferChars,
                               const std::wstring& file) {
     std::wstring result;
@@ -96,13 +96,13 @@ std::wstring GetProfileString(const std::wstring& section, const std::wstring& k
     return result;
 }
 
-int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
+int ReadProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
                   const std::wstring& file) {
     const auto value = Lookup(section, key, file);
     return value ? ProfileParseInt(*value, defaultValue) : defaultValue;
 }
 
-bool WriteProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+bool WriteProfileText(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                         const std::wstring& file) {
     const auto host = ProfileHostPath(file);
     if (!host)

@@ -12,9 +12,9 @@
 #include "platform/spawn.h"
 
 #include "platform/format.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/path_map.h"
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
+#include "sim/pc/sim_pc.h"
 #include "platform/text.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the package under each tool's file name and acts by the name it runs under and its folder.
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/sim_pc.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "sim/dock/tool.h"

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "platform/text.h"
 #include "temp_sim_root.h"
 

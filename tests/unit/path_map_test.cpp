@@ -1,5 +1,5 @@
 #include "platform/files.h"
-#include "platform/posix/path_map.h"
+#include "sim/pc/path_map.h"
 #include "platform/text.h"
 #include "temp_sim_root.h"
 

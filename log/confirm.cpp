@@ -1,6 +1,6 @@
-#include "app/confirm.h"
+#include "log/confirm.h"
 
-#include "app/run_options.h"
+#include "shared/run_options.h"
 #include "log/window_link.h"
 #include "platform/console.h"
 #include "platform/text.h"
