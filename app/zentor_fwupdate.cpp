@@ -116,7 +116,7 @@ int _tmain(int argc, wchar_t** argv) {
         plat::ExitProcess(kGeneralFailure);
     if (withArguments && mode == RunMode::None) {
         PrintUsage();
-        plat::ExitProcess(1);
+        plat::ExitProcess(kUsageShown);
     }
     if (withArguments) {
         if (!GetDockIdentity()) {

@@ -1,6 +1,7 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
+#include "platform/posix/pc_folders.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/path_map.h"
 #include "platform/profile_text.h"

@@ -119,7 +119,7 @@ int ToolMain(int argc, wchar_t** argv) {
                      "zentor-dock-tool is placed into a firmware package under the tools' names "
                      "(zentor-sim new-package); see docs/simulated-pc.md.\n",
                      exe.filename().c_str());
-        plat::ExitProcess(1, 8);
+        plat::ExitProcess(uint32_t{1});
     }
     std::string joined;
     for (const auto& a : run.args)
@@ -160,7 +160,7 @@ int ToolMain(int argc, wchar_t** argv) {
         if (!zsim::WriteHeldFile(f.name, bytes, 200))
             plat::sim::Journal("cannot write " + f.name);
     }
-    plat::ExitProcess(code, 8);
+    plat::ExitProcess(code);
 }
 
 } // namespace

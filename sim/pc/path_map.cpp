@@ -185,4 +185,10 @@ std::wstring ToWindowsPath(const std::string& hostPath) {
     return out + Widen(rest);
 }
 
+bool IsFolderAt(const std::wstring& winPath) {
+    const auto host = ToHostPath(winPath);
+    struct stat st {};
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace plat::pathmap

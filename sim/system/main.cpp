@@ -66,13 +66,13 @@ int SystemToolMain(int argc, wchar_t** argv) {
         zsim::system::PrintError(
             "zentor-system-tool: run it as powershell.exe, cmd.exe or shutdown.exe; zentor-sim new-pc places "
             "those copies into the simulated PC (see docs/simulated-pc.md).\n");
-        plat::ExitProcess(1, 8);
+        plat::ExitProcess(uint32_t{1});
     }
     std::string joined;
     for (const auto& a : args)
         joined += (joined.empty() ? "" : " ") + a;
     plat::sim::Journal(joined.empty() ? std::string("started") : "started with " + joined);
-    plat::ExitProcess(main(args), 8);
+    plat::ExitProcess(main(args));
 }
 
 } // namespace
