@@ -148,7 +148,7 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath) {
 
     bool matching = true; // below a missing component nothing can exist
     for (const auto& component : Components(rest)) {
-        std::string name = Narrow(component);
+        std::string name = ToUtf8(component);
         if (matching) {
             if (auto entry = MatchEntry(host, name))
                 name = *entry;
@@ -182,7 +182,7 @@ std::wstring ToWindowsPath(const std::string& hostPath) {
     for (auto& c : rest)
         if (c == '/')
             c = '\\';
-    return out + Widen(rest);
+    return out + FromUtf8(rest);
 }
 
 bool IsFolderAt(const std::wstring& winPath) {

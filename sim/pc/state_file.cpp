@@ -61,9 +61,9 @@ Encoding EncodingOf(const std::string& bytes) {
 
 std::string Encode(std::wstring_view text, Encoding encoding) {
     if (encoding == Encoding::Utf8)
-        return Narrow(text);
+        return ToUtf8(text);
     if (encoding == Encoding::Utf8Bom)
-        return "\xEF\xBB\xBF" + Narrow(text);
+        return "\xEF\xBB\xBF" + ToUtf8(text);
     const bool little = encoding == Encoding::Utf16Le;
     std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
     for (char16_t unit : ToUtf16(text)) {
