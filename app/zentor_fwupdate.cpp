@@ -2,12 +2,8 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "shared/config.h"
 #include "app/dock_identity.h"
 #include "app/environment.h"
-#include "shared/exit_codes.h"
-#include "shared/program_paths.h"
-#include "shared/run_options.h"
 #include "devices/device_control.h"
 #include "devices/dock_detection.h"
 #include "guard/power_guard.h"
@@ -16,6 +12,10 @@
 #include "platform/format.h"
 #include "platform/mutex.h"
 #include "platform/process.h"
+#include "shared/config.h"
+#include "shared/exit_codes.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "tools/exec_and_wait.h"
 #include "update/component_updaters.h"
 

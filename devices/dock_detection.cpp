@@ -1,12 +1,12 @@
 #include "devices/dock_detection.h"
 
-#include "shared/config.h"
-#include "shared/run_options.h"
-#include "shared/update_link.h"
 #include "log/debug_log.h"
 #include "platform/devices.h"
 #include "platform/format.h"
-#include "versions/dock_versions.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 
 #include <string>
 #include <vector>

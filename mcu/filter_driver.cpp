@@ -1,8 +1,5 @@
 #include "mcu/filter_driver.h"
 
-#include "shared/config.h"
-#include "shared/run_options.h"
-#include "shared/update_link.h"
 #include "devices/device_control.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
@@ -10,10 +7,13 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_folder.h"
 #include "tools/waits.h"
-#include "versions/dock_versions.h"
 
 bool U2FilterConfirmed = false;
 bool U3FilterInstallDone = false;

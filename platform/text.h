@@ -1,9 +1,8 @@
 #pragma once
-// The program's wide strings hold UTF-16 code units on every platform (on Linux too, where a
-// wchar_t could hold more): a character outside the basic plane takes two elements, and a limit
-// of n characters counts what Windows counts. Conversions to and from 8-bit text go through the
-// platform's 8-bit code page, which the backend chooses (UTF-8 on the simulated PC, the ANSI code
-// page on Windows); the UTF-8 and UTF-16 forms that files written for other readers use are fixed.
+// The program's wide strings hold UTF-16 code units on every platform, whatever the width of
+// wchar_t: a character outside the basic plane takes two elements, and a limit of n characters
+// counts what Windows counts. Conversions to and from 8-bit text use the platform's 8-bit code
+// page, which the backend chooses; the UTF-8 and UTF-16 forms of files for other readers are fixed.
 #include <string>
 #include <string_view>
 

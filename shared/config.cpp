@@ -1,7 +1,7 @@
 #include "shared/config.h"
 
-#include "shared/program_paths.h"
 #include "platform/profile.h"
+#include "shared/program_paths.h"
 
 int ReadConfigInt(const ConfigIntKey& key) {
     return plat::ReadProfileInt(key.section, key.name, key.defaultValue, ProgramPaths.configPath);
@@ -9,7 +9,7 @@ int ReadConfigInt(const ConfigIntKey& key) {
 
 std::wstring ReadConfigString(const ConfigStringKey& key) {
     return plat::ReadProfileText(key.section, key.name, key.defaultValue, key.maxChars,
-                                  ProgramPaths.configPath);
+                                 ProgramPaths.configPath);
 }
 
 std::wstring ReadPackageVersion(const wchar_t* componentKey) {

@@ -8,11 +8,11 @@
 #include "platform/format.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "shared/dock_versions.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_files.h"
 #include "tools/tool_folder.h"
 #include "tools/waits.h"
-#include "versions/dock_versions.h"
 #include "versions/version_forms.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/mutex.h"
 
+#include "platform/text.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/sim_pc.h"
-#include "platform/text.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -15,11 +15,11 @@
 #include "platform/power.h"
 
 #include "platform/format.h"
+#include "platform/profile_text.h"
+#include "platform/text.h"
 #include "sim/pc/machine_ini.h"
 #include "sim/pc/sim_pc.h"
 #include "sim/pc/state_file.h"
-#include "platform/profile_text.h"
-#include "platform/text.h"
 
 namespace plat {
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
 #include "platform/format.h"
+#include "platform/text.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/sim_pc.h"
-#include "platform/text.h"
 
 #include <cerrno>
 #include <csignal>

@@ -2,10 +2,10 @@
 
 #include "platform/files.h"
 #include "platform/posix/pc_folders.h"
-#include "sim/pc/host_io.h"
-#include "sim/pc/path_map.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -81,8 +81,7 @@ std::string EditedBytes(std::string_view bytes, const std::wstring& section, con
 } // namespace
 
 std::wstring ReadProfileText(const std::wstring& section, const std::wstring& key,
-                              const std::wstring& defaultValue, size_t bufferChars,
-                              const std::wstring& file) {
+                             const std::wstring& defaultValue, size_t bufferChars, const std::wstring& file) {
     std::wstring result;
     if (auto value = Lookup(section, key, file)) {
         result = std::move(*value);
@@ -98,13 +97,13 @@ std::wstring ReadProfileText(const std::wstring& section, const std::wstring& ke
 }
 
 int ReadProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
-                  const std::wstring& file) {
+                   const std::wstring& file) {
     const auto value = Lookup(section, key, file);
     return value ? ProfileParseInt(*value, defaultValue) : defaultValue;
 }
 
 bool WriteProfileText(const std::wstring& section, const std::wstring& key, const std::wstring& value,
-                        const std::wstring& file) {
+                      const std::wstring& file) {
     const auto host = ProfileHostPath(file);
     if (!host)
         return false;

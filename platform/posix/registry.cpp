@@ -99,7 +99,8 @@ RegKey RegKey::Create(Hive hive, const std::wstring& path) {
 std::optional<std::wstring> RegKey::ReadString(const std::wstring& name, size_t maxChars) const {
     if (!handle_)
         return std::nullopt;
-    const auto stored = RegistryDoc(sim::ReadStateFile(RegistryIni())).Value(handle_->path, name.empty() ? L"@" : name);
+    const auto stored =
+        RegistryDoc(sim::ReadStateFile(RegistryIni())).Value(handle_->path, name.empty() ? L"@" : name);
     auto text = stored ? sim::DataOfType(*stored, {L"sz:", L"expand_sz:"}) : std::nullopt;
     // A value longer than the caller's buffer is not read at all, as the registry reports it.
     if (text && text->size() > maxChars)
@@ -110,7 +111,8 @@ std::optional<std::wstring> RegKey::ReadString(const std::wstring& name, size_t 
 std::optional<uint32_t> RegKey::ReadDword(const std::wstring& name) const {
     if (!handle_)
         return std::nullopt;
-    const auto stored = RegistryDoc(sim::ReadStateFile(RegistryIni())).Value(handle_->path, name.empty() ? L"@" : name);
+    const auto stored =
+        RegistryDoc(sim::ReadStateFile(RegistryIni())).Value(handle_->path, name.empty() ? L"@" : name);
     const auto text = stored ? sim::DataOfType(*stored, {L"dword:"}) : std::nullopt;
     return text ? sim::ParseDword(*text) : std::nullopt;
 }

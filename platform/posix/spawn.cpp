@@ -14,10 +14,10 @@
 #include "platform/command_words.h"
 #include "platform/format.h"
 #include "platform/posix/message_source.h"
+#include "platform/text.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/path_map.h"
 #include "sim/pc/sim_pc.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -348,7 +348,9 @@ class ProcessAccess {
     static bool Start(const std::wstring& commandLine, Output output, bool hidden, Search search,
                       Process& process, uint32_t& error);
     // The state of a valid process; nothing for an empty object.
-    static Process::State* Of(const Process& p) { return p.state_ && p.state_->pid > 0 ? p.state_.get() : nullptr; }
+    static Process::State* Of(const Process& p) {
+        return p.state_ && p.state_->pid > 0 ? p.state_.get() : nullptr;
+    }
     // Takes the child's end if it has ended (without waiting); true once it has.
     static bool Reap(Process::State& p) {
         if (p.ended)

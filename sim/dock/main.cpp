@@ -2,11 +2,11 @@
 // the package under each tool's file name and acts by the name it runs under and its folder.
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "sim/pc/sim_pc.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "sim/dock/tool.h"
 #include "sim/lib/dock_ops.h"
+#include "sim/pc/sim_pc.h"
 
 #include <algorithm>
 #include <cstdio>

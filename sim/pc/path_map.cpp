@@ -1,8 +1,8 @@
 #include "sim/pc/path_map.h"
 
+#include "platform/text.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/sim_pc.h"
-#include "platform/text.h"
 
 #include <dirent.h>
 #include <limits.h>

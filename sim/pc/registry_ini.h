@@ -49,7 +49,8 @@ class RegistryDoc {
 };
 
 // The text of a value of one of the types, or nothing for another type.
-std::optional<std::wstring> DataOfType(std::wstring_view stored, std::initializer_list<std::wstring_view> types);
+std::optional<std::wstring> DataOfType(std::wstring_view stored,
+                                       std::initializer_list<std::wstring_view> types);
 // A "dword:" number, in hex after 0x or in decimal.
 std::optional<uint32_t> ParseDword(std::wstring_view text);
 // A value name as the file stores it; nothing for a name that a line cannot hold.

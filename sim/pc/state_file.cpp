@@ -1,9 +1,9 @@
 #include "sim/pc/state_file.h"
 
-#include "sim/pc/host_io.h"
-#include "sim/pc/sim_pc.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // cmd.exe: "/c <command line>" with the few internal commands the updater's runs need (pause,
 // echo, rem) and batch files, whose lines run one after the other; anything else is started as a
 // program with the same standard handles, and its exit code becomes ours.
+#include "platform/command_words.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/command_words.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
 #include "sim/pc/path_map.h"

@@ -1,11 +1,11 @@
 // zentor-system-tool: acts as powershell.exe, cmd.exe or shutdown.exe by the name it was started
 // under (any letter case, with or without ".exe").
 #include "platform/console.h"
-#include "sim/pc/machine_ini.h"
-#include "sim/pc/sim_pc.h"
 #include "platform/process.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/sim_pc.h"
 #include "sim/system/system_tool.h"
 
 #include <string>

@@ -9,12 +9,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format.h"
-#include "sim/pc/machine_ini.h"
-#include "sim/pc/sim_pc.h"
-#include "sim/pc/state_file.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
 #include "sim/pc/path_map.h"
+#include "sim/pc/sim_pc.h"
+#include "sim/pc/state_file.h"
 #include "sim/system/system_tool.h"
 
 #include <cctype>

@@ -76,11 +76,9 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         if (c.contents)
             TempSimRoot::WriteFile(hostFile, *c.contents);
         // A bare name is the file of the Windows directory.
-        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"),
+        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
+        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
                   c.expected);
-        EXPECT_EQ(
-            plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
-            c.expected);
         if (c.expectedInt) {
             EXPECT_EQ(plat::ReadProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
         }
