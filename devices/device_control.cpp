@@ -10,6 +10,7 @@ std::wstring DeviceIdBuffer;
 
 namespace {
 
+// 0 done, 1 node not located, 2 the switch failed.
 uint8_t SwitchDevice(const std::wstring& instanceId, DeviceOperation operation) {
     plat::DevNode node;
     if (plat::LocateDevNode(instanceId, node) != plat::kCrSuccess)
@@ -20,14 +21,6 @@ uint8_t SwitchDevice(const std::wstring& instanceId, DeviceOperation operation) 
 }
 
 } // namespace
-
-uint8_t DisableDevice(const std::wstring& instanceId) {
-    return SwitchDevice(instanceId, DeviceOperation::Disable);
-}
-
-uint8_t EnableDevice(const std::wstring& instanceId) {
-    return SwitchDevice(instanceId, DeviceOperation::Enable);
-}
 
 uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation operation, bool filter,
                            const std::wstring& text) {

@@ -33,8 +33,8 @@ class Process {
     // Ends the process with the given code.
     bool Terminate(uint32_t code);
     // With Output::Capture: reads what the process wrote to standard output and standard error
-    // (one pipe, in the order written), giving up after timeoutMs (PC milliseconds) with
-    // kReadTimedOut. Returns the number of bytes, 0 once every writer closed.
+    // (one pipe, in the order written), giving up after timeoutMs with kReadTimedOut. Returns the
+    // number of bytes, 0 once every writer closed.
     long ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs);
 
     // What the backend keeps of a started process.
