@@ -1,9 +1,9 @@
 #include "app/command_line.h"
 
-#include "app/program_paths.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "shared/program_paths.h"
 
 RunMode RecognizeCommandWord(const std::wstring& word) {
     static const struct {

@@ -1,6 +1,6 @@
 #pragma once
 // The command word and the options of a console run.
-#include "app/run_options.h"
+#include "shared/run_options.h"
 
 #include <string>
 

@@ -1,11 +1,8 @@
 #include "app/commands.h"
 
-#include "app/config.h"
-#include "app/confirm.h"
-#include "app/dock_identity.h"
-#include "app/run_options.h"
 #include "app/version_report.h"
 #include "devices/tbt_host.h"
+#include "log/confirm.h"
 #include "log/debug_log.h"
 #include "mcu/mcu_commands.h"
 #include "platform/console.h"
@@ -15,10 +12,13 @@
 #include "platform/profile.h"
 #include "platform/restart.h"
 #include "platform/spawn.h"
+#include "shared/config.h"
+#include "shared/dock_identity.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_folder.h"
 #include "update/update_sequence.h"
-#include "versions/dock_versions.h"
 #include "versions/force_keys.h"
 #include "versions/version_check.h"
 #include "versions/version_readers.h"
@@ -53,8 +53,8 @@ void PrintCurrentVersions() {
 void ReadTbtDeviceIdForQuickUpdate() {
     DockVersions.dchDriver = CheckTbtDchDriver();
     const std::wstring folder = EnumerateTbtDevices().folder;
-    DockVersions.tbtDeviceId = plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260,
-                                                      ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
+    DockVersions.tbtDeviceId = plat::ReadProfileText(L"ZENTOR", L"ID", L"0", 260,
+                                                     ToolFolder(folder) + L"\\EnumUpdatableDevices.log");
 }
 
 bool RebootComputer() {

@@ -1,6 +1,6 @@
 #pragma once
 // The bodies of the console commands; each returns the exit code.
-#include "app/exit_codes.h"
+#include "shared/exit_codes.h"
 
 #include <cstdint>
 

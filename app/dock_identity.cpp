@@ -1,16 +1,14 @@
 #include "app/dock_identity.h"
 
-#include "app/run_options.h"
 #include "log/debug_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/format.h"
 #include "platform/network.h"
 #include "platform/text.h"
+#include "shared/run_options.h"
 
 #include <vector>
-
-DockIdentityRecord DockIdentity;
 
 namespace {
 

@@ -1,19 +1,6 @@
 #pragma once
-// Which dock this is: the MAC address of its USB Ethernet adapter names the per-dock files.
-#include <string>
-
-struct DockIdentityRecord {
-    std::string dockName;
-    std::string macAddress;
-    std::string versionReportPath;
-    std::string updateLogPath;
-    std::string resetLogPath;
-};
-
-extern DockIdentityRecord DockIdentity;
-
-// The per-dock paths are refused beyond this many bytes.
-constexpr size_t kMaxDockPathBytes = 511;
+// Finding the dock's identity among the network adapters; the record itself is shared.
+#include "shared/dock_identity.h"
 
 // True when the dock's Ethernet adapter was found; fills DockIdentity then.
 bool GetDockIdentity();

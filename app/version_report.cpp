@@ -1,13 +1,13 @@
 #include "app/version_report.h"
 
 #include "app/dock_identity.h"
-#include "app/run_options.h"
 #include "log/debug_log.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/text.h"
-#include "versions/dock_versions.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
 
 namespace {
 

@@ -2,11 +2,8 @@
 
 #include "app/command_line.h"
 #include "app/commands.h"
-#include "app/config.h"
 #include "app/dock_identity.h"
-#include "app/exit_codes.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "app/environment.h"
 #include "devices/device_control.h"
 #include "devices/dock_detection.h"
 #include "guard/power_guard.h"
@@ -15,7 +12,12 @@
 #include "platform/format.h"
 #include "platform/mutex.h"
 #include "platform/process.h"
+#include "shared/config.h"
+#include "shared/exit_codes.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "tools/exec_and_wait.h"
+#include "update/component_updaters.h"
 
 #include <string>
 
@@ -77,6 +79,7 @@ uint16_t RunCommand(RunMode mode) {
 int _tmain(int argc, wchar_t** argv) {
     RunOptions.mode = RunMode::None;
     HubRunCount = 0;
+    RegisterUpdateLink();
 
     static plat::NamedMutex instance;
     // Only a mutex that exists already means a second instance; one that cannot be made at all
@@ -123,7 +126,7 @@ int _tmain(int argc, wchar_t** argv) {
         plat::ExitProcess(kGeneralFailure);
     if (withArguments && mode == RunMode::None) {
         PrintUsage();
-        plat::ExitProcess(1);
+        plat::ExitProcess(kUsageShown);
     }
     if (withArguments) {
         if (!GetDockIdentity()) {

@@ -1,7 +1,7 @@
 // How quickly ExecAndWait notices a tool's end, and how much processor time it spends waiting.
 // Usage: exec_wait_bench [tool seconds, default 3] [runs, default 3]
-#include "app/program_paths.h"
-#include "app/run_options.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "tools/exec_and_wait.h"
 
 #include <sys/resource.h>

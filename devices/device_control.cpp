@@ -20,18 +20,6 @@ uint8_t SwitchDevice(const std::wstring& instanceId, DeviceOperation operation) 
     return result == plat::kCrSuccess ? 0 : 2;
 }
 
-} // namespace
-
-uint8_t DisableDevice(const std::wstring& instanceId) {
-    return SwitchDevice(instanceId, DeviceOperation::Disable);
-}
-
-uint8_t EnableDevice(const std::wstring& instanceId) {
-    return SwitchDevice(instanceId, DeviceOperation::Enable);
-}
-
-namespace {
-
 // Calls visit with the instance ID of every present device of the enumerator whose ID contains
 // text (with the filter on). 1 when the device set cannot be opened, else 0.
 template <typename Visit>

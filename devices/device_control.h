@@ -20,9 +20,5 @@ void RestoreSwitchedOffDevices();
 uint8_t ControlDevicesById(const std::wstring& enumerator, DeviceOperation operation, bool filter,
                            const std::wstring& text);
 
-// 0 done, 1 node not located, 2 the switch failed.
-uint8_t DisableDevice(const std::wstring& instanceId);
-uint8_t EnableDevice(const std::wstring& instanceId);
-
 // 1 when re-enumerated (or skipped without a dock), 0 when it failed.
 uint8_t ScanForHardwareChange();

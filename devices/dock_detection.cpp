@@ -1,12 +1,12 @@
 #include "devices/dock_detection.h"
 
-#include "app/config.h"
-#include "app/run_options.h"
 #include "log/debug_log.h"
 #include "platform/devices.h"
 #include "platform/format.h"
-#include "update/component_updaters.h"
-#include "versions/dock_versions.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 
 #include <string>
 #include <vector>
@@ -44,7 +44,7 @@ uint8_t CheckDockConnection() {
             if (id.find(L"VID_2109&PID_0820") != std::wstring::npos) {
                 DebugLog(L"VID_2109&PID_0820 found, update USB_HUB FW first");
                 DockVersions.updateRequired[UsbHub1] = true;
-                UpdateUsbHub();
+                RunUsbHubUpdate();
             }
         }
     }

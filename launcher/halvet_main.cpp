@@ -45,7 +45,7 @@ int HalvetMain(int, wchar_t**) {
         plat::File::Create(L"ReturnCode.log");
         WriteReturnLog("FW Upgrade, ErrorCode: %d\n", static_cast<int32_t>(code));
     }
-    plat::ExitProcess(code, 8);
+    plat::ExitProcess(code);
 }
 
 } // namespace

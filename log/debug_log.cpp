@@ -1,14 +1,14 @@
 #include "log/debug_log.h"
 
-#include "app/config.h"
-#include "app/dock_identity.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
 #include "log/window_link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "shared/config.h"
+#include "shared/dock_identity.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "log/window_link.h"
 
-#include "app/run_options.h"
+#include "shared/run_options.h"
 
 namespace {
 WindowLink* g_window = nullptr;

@@ -1,7 +1,5 @@
 #include "mcu/filter_driver.h"
 
-#include "app/config.h"
-#include "app/run_options.h"
 #include "devices/device_control.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
@@ -9,11 +7,13 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/profile.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_folder.h"
 #include "tools/waits.h"
-#include "update/component_updaters.h"
-#include "versions/dock_versions.h"
 
 bool U2FilterConfirmed = false;
 bool U3FilterInstallDone = false;
@@ -82,7 +82,7 @@ bool InstallFilterDriverU2() {
         } else if (ReadConfigInt(cfg::VIA_DEBUG) == 1) {
             DebugLog(L"CheckSpeed=strange code, update TBT first");
             DockVersions.updateRequired[Tbt] = true;
-            UpdateTbtPd();
+            RunTbtPdUpdate();
             DockVersions.updateRequired[Tbt] = false;
         }
     }
@@ -115,7 +115,7 @@ bool InstallFilterDriverU3() {
         DebugLog(L"CheckHubSpeed");
         ExecAndWait(kSpeedCheck, 3, false);
         plat::SleepMs(500);
-        if (plat::GetProfileInt(L"Result", L"Return Code", 0, ToolFolder(L"\\MCU3\\ReturnCode.txt")) ==
+        if (plat::ReadProfileInt(L"Result", L"Return Code", 0, ToolFolder(L"\\MCU3\\ReturnCode.txt")) ==
             kHubSpeedU3FilterWorks) {
             DebugLog(L"HubSpeed=3, means hub3 filter driver works good, continue");
             confirmed = true;

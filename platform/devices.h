@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace plat {
 
@@ -15,17 +14,26 @@ struct DeviceInfo {
 
 class DeviceSet {
   public:
+    DeviceSet();
+    ~DeviceSet();
+    DeviceSet(DeviceSet&& other) noexcept;
+    DeviceSet& operator=(DeviceSet&& other) noexcept;
+    DeviceSet(const DeviceSet&) = delete;
+    DeviceSet& operator=(const DeviceSet&) = delete;
+
     // Opens the present devices of an enumerator, all classes. IsOpen() is false when the set
     // cannot be opened.
     static DeviceSet OpenPresent(const std::wstring& enumerator);
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return handle_ != nullptr; }
     // False when no device stands at that index.
     bool Get(unsigned index, DeviceInfo& info) const;
-    size_t Count() const { return devices_.size(); }
+    size_t Count() const;
+
+    // What the backend keeps of an open set.
+    struct Handle;
 
   private:
-    bool open_ = false;
-    std::vector<DeviceInfo> devices_;
+    std::unique_ptr<Handle> handle_;
 };
 
 } // namespace plat

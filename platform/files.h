@@ -3,6 +3,7 @@
 // or relative to the current directory). Every component of a path is matched without regard to
 // case against what exists; a new file or folder gets its name as written.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,17 +11,14 @@
 namespace plat {
 
 bool PathExists(const std::wstring& path); // a file or a folder
-bool IsFolder(const std::wstring& path);
 // One level, like CreateDirectory: false when it exists already or the parent is missing.
 bool CreateFolder(const std::wstring& path);
 bool DeleteFileAt(const std::wstring& path);
 // Copies, replacing an existing target. False when the source cannot be read.
 bool CopyFileReplace(const std::wstring& from, const std::wstring& to);
-std::optional<uint64_t> FileLength(const std::wstring& path);
 
 // Whole-file helpers for small files.
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, std::string_view bytes);  // creates or replaces
 bool AppendFileBytes(const std::wstring& path, std::string_view bytes); // creates when missing
 
 enum class Share { None, Read };
@@ -29,7 +27,7 @@ enum class Share { None, Read };
 // a file held without sharing cannot be opened again until it is closed, by any process.
 class File {
   public:
-    File() = default;
+    File();
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
@@ -43,7 +41,7 @@ class File {
     // Write only, created or emptied.
     static File Create(const std::wstring& path);
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return handle_ != nullptr; }
     std::optional<uint64_t> Length() const;
     bool SeekEnd();
     bool Write(std::string_view bytes);
@@ -52,21 +50,22 @@ class File {
     bool Flush();
     void Close();
 
+    // What the backend keeps of an open file.
+    struct Handle;
+
   private:
-    explicit File(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit File(std::unique_ptr<Handle> handle);
+    std::unique_ptr<Handle> handle_;
 };
 
 // The system's text for the error of the last failed file call (ends with CR LF, as on Windows).
 std::wstring LastErrorMessage();
 
-std::wstring GetCurrentDir();
 bool SetCurrentDir(const std::wstring& path);
 
 // The full Windows path of the running program file.
 std::wstring ModuleFileName();
-// The Windows directory ("C:\Windows") and the folder for temporary files, with its trailing backslash.
-std::wstring WindowsDirectory();
+// The folder for temporary files, with its trailing backslash.
 std::wstring TempFolder();
 // Creates a new empty file with a unique name in folder (like GetTempFileName with a prefix and
 // no number); returns its full path, or an empty string when it cannot.

@@ -1,12 +1,13 @@
 #pragma once
 // A named mutex that other processes can see, held until it is released or its holder ends.
+#include <memory>
 #include <string>
 
 namespace plat {
 
 class NamedMutex {
   public:
-    NamedMutex() = default;
+    NamedMutex();
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
@@ -17,8 +18,11 @@ class NamedMutex {
     // it could not be made at all. In both cases the object holds nothing.
     Result Create(const std::wstring& name);
 
+    // What the backend keeps of a held mutex.
+    struct Handle;
+
   private:
-    int fd_ = -1;
+    std::unique_ptr<Handle> handle_;
 };
 
 } // namespace plat

@@ -9,8 +9,9 @@ using WideMain = int (*)(int argc, wchar_t** argv);
 // Converts the arguments to wide strings, runs wmain and ends the process with its result.
 int RunWideMain(int argc, char** argv, WideMain wmain);
 
-// Ends the process with a Windows exit code. The simulated PC records the full code, as hexDigits
-// upper-case hexadecimal digits, and hands it to a waiting parent of ours.
-[[noreturn]] void ExitProcess(uint32_t code, int hexDigits = 4);
+// Ends the process with a Windows exit code; the full code reaches the parent. A program whose
+// results are 16-bit codes passes them as such, so that its end is reported in that width.
+[[noreturn]] void ExitProcess(uint32_t code);
+[[noreturn]] void ExitProcess(uint16_t code);
 
 } // namespace plat

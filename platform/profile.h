@@ -7,11 +7,11 @@ namespace plat {
 
 // Returns at most bufferChars - 1 characters; the default (trailing blanks removed) when the file,
 // section or key is missing.
-std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
-                              const std::wstring& defaultValue, size_t bufferChars, const std::wstring& file);
-int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
-                  const std::wstring& file);
-bool WriteProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
-                        const std::wstring& file);
+std::wstring ReadProfileText(const std::wstring& section, const std::wstring& key,
+                             const std::wstring& defaultValue, size_t bufferChars, const std::wstring& file);
+int ReadProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
+                   const std::wstring& file);
+bool WriteProfileText(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                      const std::wstring& file);
 
 } // namespace plat

@@ -116,7 +116,7 @@ std::wstring DecodeProfileBytes(std::string_view bytes) {
     }
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
         bytes.remove_prefix(3);
-    return Widen(bytes);
+    return FromUtf8(bytes);
 }
 
 std::optional<std::wstring> ProfileLookup(std::wstring_view text, std::wstring_view section,

@@ -1,6 +1,7 @@
 #pragma once
 // The registry: keys under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER with string and 32-bit values.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,22 +11,30 @@ enum class Hive { LocalMachine, CurrentUser };
 
 class RegKey {
   public:
+    RegKey();
+    ~RegKey();
+    RegKey(RegKey&& other) noexcept;
+    RegKey& operator=(RegKey&& other) noexcept;
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+
     // Opens an existing key; IsOpen() is false when it does not exist or cannot be opened.
     static RegKey Open(Hive hive, const std::wstring& path);
     // Opens the key, creating it (and its parents) when missing.
     static RegKey Create(Hive hive, const std::wstring& path);
 
-    bool IsOpen() const { return open_; }
+    bool IsOpen() const { return handle_ != nullptr; }
     // At most maxChars characters; nothing when the value is missing or not a string.
     std::optional<std::wstring> ReadString(const std::wstring& name, size_t maxChars) const;
     std::optional<uint32_t> ReadDword(const std::wstring& name) const;
     bool WriteDword(const std::wstring& name, uint32_t value);
     bool WriteString(const std::wstring& name, const std::wstring& value);
 
+    // What the backend keeps of an open key.
+    struct Handle;
+
   private:
-    Hive hive_ = Hive::LocalMachine;
-    std::wstring path_;
-    bool open_ = false;
+    std::unique_ptr<Handle> handle_;
 };
 
 // Deletes the subkey (and its values) of parentPath; false when it cannot.

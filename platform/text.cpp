@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <type_traits>
+
 namespace plat {
 namespace {
 
@@ -64,24 +66,58 @@ void EncodeUtf8(char32_t cp, std::string& out) {
     }
 }
 
+// Wide strings hold UTF-16 code units on every platform, so that a limit counts the units that
+// Windows counts. A character outside the basic plane takes two elements (a surrogate pair).
+void AppendUtf16(char32_t cp, std::wstring& out) {
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+        out += static_cast<wchar_t>(cp);
+    }
+}
+
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The character at wide[i], joining a surrogate pair (i then moves past its second half). A lone
+// surrogate or an element beyond Unicode gives 0xFFFFFFFF.
+char32_t NextCharacter(std::wstring_view wide, size_t& i) {
+    const auto unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
+    if (IsHighSurrogate(unit) && i + 1 < wide.size()) {
+        const auto next = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i + 1]));
+        if (IsLowSurrogate(next)) {
+            ++i;
+            return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+        }
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit > 0x10FFFF)
+        return 0xFFFFFFFF;
+    return unit; // an element beyond 0xFFFF (a 32-bit literal) still names its character
+}
+
 } // namespace
 
-std::wstring Widen(std::string_view narrow) {
+std::wstring FromUtf8(std::string_view narrow) {
     std::wstring out;
     out.reserve(narrow.size());
     for (size_t pos = 0; pos < narrow.size();)
-        out += static_cast<wchar_t>(DecodeUtf8(narrow, pos));
+        AppendUtf16(DecodeUtf8(narrow, pos), out);
     return out;
 }
 
-std::string Narrow(std::wstring_view wide) {
+std::string ToUtf8(std::wstring_view wide) {
     std::string out;
     out.reserve(wide.size());
-    for (wchar_t ch : wide) {
-        auto cp = static_cast<char32_t>(ch);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = U'?';
-        EncodeUtf8(cp, out);
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const char32_t cp = NextCharacter(wide, i);
+        EncodeUtf8(cp == 0xFFFFFFFF ? U'?' : cp, out);
     }
     return out;
 }
@@ -89,16 +125,16 @@ std::string Narrow(std::wstring_view wide) {
 std::u16string ToUtf16(std::wstring_view wide) {
     std::u16string out;
     out.reserve(wide.size());
-    for (wchar_t ch : wide) {
-        auto cp = static_cast<char32_t>(ch);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else if (cp > 0x10FFFF) {
-            out += u'?';
+    for (size_t i = 0; i < wide.size(); ++i) {
+        const auto unit = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(wide[i]));
+        if (unit > 0xFFFF) {
+            const char32_t cp = NextCharacter(wide, i);
+            std::wstring pair;
+            AppendUtf16(cp == 0xFFFFFFFF ? U'?' : cp, pair);
+            for (wchar_t half : pair)
+                out += static_cast<char16_t>(half);
         } else {
-            out += static_cast<char16_t>(cp);
+            out += static_cast<char16_t>(unit);
         }
     }
     return out;
@@ -107,15 +143,8 @@ std::u16string ToUtf16(std::wstring_view wide) {
 std::wstring FromUtf16(std::u16string_view utf16) {
     std::wstring out;
     out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t cp = utf16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
-            utf16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
-            ++i;
-        }
-        out += static_cast<wchar_t>(cp);
-    }
+    for (char16_t unit : utf16)
+        out += static_cast<wchar_t>(unit);
     return out;
 }
 

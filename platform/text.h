@@ -1,13 +1,22 @@
 #pragma once
-// Conversions between the program's wide strings and the platform's 8-bit code page (UTF-8 here),
-// and the UTF-16 form that files written for Windows readers use.
+// The program's wide strings hold UTF-16 code units on every platform, whatever the width of
+// wchar_t: a character outside the basic plane takes two elements, and a limit of n characters
+// counts what Windows counts. Conversions to and from 8-bit text use the platform's 8-bit code
+// page, which the backend chooses; the UTF-8 and UTF-16 forms of files for other readers are fixed.
 #include <string>
 #include <string_view>
 
 namespace plat {
 
+// The 8-bit code page of the platform, as the backend defines it.
 std::wstring Widen(std::string_view narrow);
 std::string Narrow(std::wstring_view wide);
+
+// UTF-8 whatever the code page. A byte that starts no valid sequence stands for itself (Latin-1),
+// so that no byte is lost; a lone surrogate becomes '?'.
+std::wstring FromUtf8(std::string_view utf8);
+std::string ToUtf8(std::wstring_view wide);
+// UTF-16 code units, as files for Windows readers hold them.
 std::u16string ToUtf16(std::wstring_view wide);
 std::wstring FromUtf16(std::u16string_view utf16);
 

@@ -1,13 +1,13 @@
 #include "tools/exec_and_wait.h"
 
-#include "app/exit_codes.h"
-#include "app/run_options.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/spawn.h"
+#include "shared/exit_codes.h"
+#include "shared/run_options.h"
 #include "tools/hub_tool.h"
 #include "tools/waits.h"
 

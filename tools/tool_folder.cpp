@@ -1,7 +1,7 @@
 #include "tools/tool_folder.h"
 
-#include "app/program_paths.h"
 #include "platform/files.h"
+#include "shared/program_paths.h"
 
 std::wstring ToolFolder(const std::wstring& sub) {
     return ProgramPaths.programFolder + sub;

@@ -1,12 +1,12 @@
 #include "tools/waits.h"
 
-#include "app/run_options.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/spawn.h"
+#include "shared/run_options.h"
 
 // Blocks instead of polling: a waiting updater must not keep a processor core busy for minutes.
 void WaitOneSecond(plat::Process* tool) {

@@ -1,7 +1,5 @@
 #include "update/component_updaters.h"
 
-#include "app/config.h"
-#include "app/run_options.h"
 #include "devices/device_control.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
@@ -9,11 +7,14 @@
 #include "mcu/mcu_commands.h"
 #include "platform/clock.h"
 #include "platform/format.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
+#include "shared/run_options.h"
+#include "shared/update_link.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_files.h"
 #include "tools/tool_folder.h"
 #include "tools/waits.h"
-#include "versions/dock_versions.h"
 
 namespace {
 
@@ -138,4 +139,8 @@ bool UpdateMcu() {
         DebugLog(L"update MCU fail, retry again!");
     }
     return false;
+}
+
+void RegisterUpdateLink() {
+    SetUpdateLink(UpdateLink{UpdateUsbHub, UpdateTbtPd});
 }

@@ -7,3 +7,7 @@ bool UpdateDpHub();
 bool UpdateUsbHub();
 bool UpdateTbtPd();
 bool UpdateMcu();
+
+// Hands UpdateUsbHub and UpdateTbtPd to dock detection and the filter driver, which sit below
+// this layer; called once at start-up, before the first detection.
+void RegisterUpdateLink();

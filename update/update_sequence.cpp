@@ -1,11 +1,9 @@
 #include "update/update_sequence.h"
 
-#include "app/confirm.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
 #include "devices/device_control.h"
 #include "devices/tbt_host.h"
 #include "guard/power_guard.h"
+#include "log/confirm.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
 #include "mcu/filter_driver.h"
@@ -15,9 +13,11 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/spawn.h"
+#include "shared/dock_versions.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "tools/temp_files.h"
 #include "update/component_updaters.h"
-#include "versions/dock_versions.h"
 #include "versions/version_readers.h"
 
 namespace {

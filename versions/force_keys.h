@@ -1,8 +1,8 @@
 #pragma once
 // The force keys of config.ini that name one component, with the line each logs when it acts.
 // The version check and "/update2" apply them in orders of their own.
-#include "app/config.h"
-#include "versions/dock_versions.h"
+#include "shared/config.h"
+#include "shared/dock_versions.h"
 
 struct ForceKey {
     const ConfigIntKey& key;

@@ -8,11 +8,11 @@
 #include "platform/format.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "shared/dock_versions.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_files.h"
 #include "tools/tool_folder.h"
 #include "tools/waits.h"
-#include "versions/dock_versions.h"
 #include "versions/version_forms.h"
 
 namespace {
@@ -79,9 +79,9 @@ uint16_t ReadTbtVersion() {
     if (!WaitForFile(L"EnumUpdatableDevices.log", 5))
         return kTbtFailure;
     const std::wstring log = ToolFolder(folder) + L"\\EnumUpdatableDevices.log";
-    DockVersions.tbtDeviceId = plat::GetProfileString(L"ZENTOR", L"ID", L"0", 260, log);
+    DockVersions.tbtDeviceId = plat::ReadProfileText(L"ZENTOR", L"ID", L"0", 260, log);
     DebugLog(L"TBT device ID =" + DockVersions.tbtDeviceId);
-    const TbtNvmVersion nvm = ParseTbtNvmVersion(plat::GetProfileString(L"ZENTOR", L"VER", L"0", 6, log));
+    const TbtNvmVersion nvm = ParseTbtNvmVersion(plat::ReadProfileText(L"ZENTOR", L"VER", L"0", 6, log));
     DockVersions.currentText[Tbt] = nvm.text;
     DebugLog(L"Thunderbolt firmware version =" + nvm.text);
     DockVersions.tbtNvmReadFailed = nvm.major == 0;

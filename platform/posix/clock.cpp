@@ -1,6 +1,6 @@
 #include "platform/clock.h"
 
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <cmath>

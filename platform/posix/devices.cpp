@@ -1,10 +1,22 @@
 #include "platform/devices.h"
 
-#include "platform/posix/machine_ini.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+
+#include <vector>
 
 namespace plat {
+
+// The devices as machine.ini listed them when the set was opened.
+struct DeviceSet::Handle {
+    std::vector<DeviceInfo> devices;
+};
+
+DeviceSet::DeviceSet() = default;
+DeviceSet::~DeviceSet() = default;
+DeviceSet::DeviceSet(DeviceSet&& other) noexcept = default;
+DeviceSet& DeviceSet::operator=(DeviceSet&& other) noexcept = default;
 
 // The present devices are the [Device.N] sections of machine.ini (see machine_ini.h). Disabled
 // devices are listed too: on Windows a disabled device is still present.
@@ -13,7 +25,7 @@ DeviceSet DeviceSet::OpenPresent(const std::wstring& enumerator) {
     const std::wstring text = sim::MachineText();
     if (sim::FaultRequested(text, L"OpenDeviceSet_" + enumerator))
         return set;
-    set.open_ = true;
+    set.handle_ = std::make_unique<Handle>();
     for (const auto& section : ProfileSectionNames(text)) {
         if (!sim::SectionOfKind(section, L"Device."))
             continue;
@@ -23,16 +35,20 @@ DeviceSet DeviceSet::OpenPresent(const std::wstring& enumerator) {
         DeviceInfo info;
         info.hardwareId = ProfileLookup(text, section, L"HardwareID").value_or(L"");
         info.instanceId = ProfileLookup(text, section, L"InstanceID").value_or(L"");
-        set.devices_.push_back(std::move(info));
+        set.handle_->devices.push_back(std::move(info));
     }
     return set;
 }
 
 bool DeviceSet::Get(unsigned index, DeviceInfo& info) const {
-    if (!open_ || index >= devices_.size())
+    if (!handle_ || index >= handle_->devices.size())
         return false;
-    info = devices_[index];
+    info = handle_->devices[index];
     return true;
+}
+
+size_t DeviceSet::Count() const {
+    return handle_ ? handle_->devices.size() : 0;
 }
 
 } // namespace plat

@@ -2,9 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/path_map.h"
-#include "platform/posix/sim_pc.h"
+#include "platform/posix/pc_folders.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,11 +62,6 @@ bool PathExists(const std::wstring& path) {
     return StatOf(path).has_value();
 }
 
-bool IsFolder(const std::wstring& path) {
-    const auto st = StatOf(path);
-    return st && S_ISDIR(st->st_mode);
-}
-
 bool CreateFolder(const std::wstring& path) {
     const auto host = ToHostPath(path);
     return host && ::mkdir(host->c_str(), 0777) == 0;
@@ -109,13 +105,6 @@ bool CopyFileReplace(const std::wstring& from, const std::wstring& to) {
     }
 }
 
-std::optional<uint64_t> FileLength(const std::wstring& path) {
-    const auto st = StatOf(path);
-    if (!st || S_ISDIR(st->st_mode))
-        return std::nullopt;
-    return static_cast<uint64_t>(st->st_size);
-}
-
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
     File file = File::OpenRead(path, Share::Read);
     if (!file.IsOpen())
@@ -132,68 +121,76 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path) {
     }
 }
 
-bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-    File file = File::Create(path);
-    return file.IsOpen() && file.Write(bytes);
-}
-
 bool AppendFileBytes(const std::wstring& path, std::string_view bytes) {
     File file = File::OpenReadWrite(path, Share::None);
     return file.IsOpen() && file.SeekEnd() && file.Write(bytes);
 }
 
-File::~File() {
-    Close();
+// An open descriptor, with the lock that stands for the Windows sharing mode.
+struct File::Handle {
+    UniqueFd fd;
+};
+
+File::File() = default;
+File::File(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+File::~File() = default;
+File::File(File&& other) noexcept = default;
+File& File::operator=(File&& other) noexcept = default;
+
+namespace {
+
+File::Handle* Held(const std::unique_ptr<File::Handle>& handle) {
+    return handle && handle->fd.Valid() ? handle.get() : nullptr;
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
+// A closed file when the open failed.
+std::unique_ptr<File::Handle> HandleOf(UniqueFd fd) {
+    if (!fd.Valid())
+        return nullptr;
+    return std::make_unique<File::Handle>(File::Handle{std::move(fd)});
 }
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
+} // namespace
 
 File File::OpenReadWrite(const std::wstring& path, Share) {
-    return File(OpenShared(path, O_RDWR | O_CREAT, true).Release());
+    return File(HandleOf(OpenShared(path, O_RDWR | O_CREAT, true)));
 }
 
 File File::OpenRead(const std::wstring& path, Share share) {
-    return File(OpenShared(path, O_RDONLY, share == Share::None).Release());
+    return File(HandleOf(OpenShared(path, O_RDONLY, share == Share::None)));
 }
 
 File File::Create(const std::wstring& path) {
     UniqueFd fd = OpenShared(path, O_WRONLY | O_CREAT, true);
     if (fd.Valid() && ::ftruncate(fd.Get(), 0) != 0)
         return File();
-    return File(fd.Release());
+    return File(HandleOf(std::move(fd)));
 }
 
 std::optional<uint64_t> File::Length() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    const Handle* h = Held(handle_);
+    if (!h || ::fstat(h->fd.Get(), &st) != 0)
         return std::nullopt;
     return static_cast<uint64_t>(st.st_size);
 }
 
 bool File::SeekEnd() {
-    return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0;
+    const Handle* h = Held(handle_);
+    return h && ::lseek(h->fd.Get(), 0, SEEK_END) >= 0;
 }
 
 bool File::Write(std::string_view bytes) {
-    return fd_ >= 0 && host::WriteAll(fd_, bytes);
+    const Handle* h = Held(handle_);
+    return h && host::WriteAll(h->fd.Get(), bytes);
 }
 
 long File::Read(char* buffer, size_t size) {
-    if (fd_ < 0)
+    const Handle* h = Held(handle_);
+    if (!h)
         return -1;
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
+        const ssize_t n = ::read(h->fd.Get(), buffer, size);
         if (n < 0 && errno == EINTR)
             continue;
         return static_cast<long>(n);
@@ -203,18 +200,11 @@ long File::Read(char* buffer, size_t size) {
 // Writes go straight to the kernel, where every process sees them; the simulated PC has no power
 // to lose, so there is nothing more to do.
 bool File::Flush() {
-    return fd_ >= 0;
+    return Held(handle_) != nullptr;
 }
 
 void File::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-std::wstring GetCurrentDir() {
-    char buffer[PATH_MAX];
-    return pathmap::ToWindowsPath(::getcwd(buffer, sizeof buffer) ? buffer : "/");
+    handle_.reset();
 }
 
 bool SetCurrentDir(const std::wstring& path) {

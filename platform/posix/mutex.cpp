@@ -1,8 +1,8 @@
 #include "platform/mutex.h"
 
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,17 +11,18 @@
 
 namespace plat {
 
-NamedMutex::~NamedMutex() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+// The lock file's descriptor, whose lock is the mutex.
+struct NamedMutex::Handle {
+    host::UniqueFd fd;
+};
+
+NamedMutex::NamedMutex() = default;
+NamedMutex::~NamedMutex() = default;
 
 // A lock file of the simulated PC, held by flock: the kernel frees it when its holder ends in
 // any way, as Windows abandons a mutex whose owner died. The file itself stays; only the lock counts.
 NamedMutex::Result NamedMutex::Create(const std::wstring& name) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    handle_.reset();
     std::string fileName = Narrow(name);
     for (auto& c : fileName)
         if (c == '\\' || c == '/')
@@ -39,7 +40,7 @@ NamedMutex::Result NamedMutex::Create(const std::wstring& name) {
     } while (rc != 0 && errno == EINTR);
     if (rc != 0)
         return errno == EWOULDBLOCK ? Result::AlreadyExists : Result::Failed;
-    fd_ = fd.Release();
+    handle_ = std::make_unique<Handle>(Handle{std::move(fd)});
     return Result::Created;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/network.h"
 
-#include "platform/posix/machine_ini.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
 
 namespace plat {
 namespace {

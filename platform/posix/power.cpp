@@ -15,11 +15,11 @@
 #include "platform/power.h"
 
 #include "platform/format.h"
-#include "platform/posix/machine_ini.h"
-#include "platform/posix/sim_pc.h"
-#include "platform/posix/state_file.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/sim_pc.h"
+#include "sim/pc/state_file.h"
 
 namespace plat {
 namespace {

@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
 #include "platform/format.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <csignal>
@@ -37,6 +37,25 @@ void TakeExitFd() {
     ::unsetenv("ZENTOR_SIM_EXIT_FD");
 }
 
+// The journal shows the code in the width of the program's results: four hexadecimal digits for
+// 16-bit ones, eight otherwise.
+[[noreturn]] void EndProcess(uint32_t code, int hexDigits) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
+    if (exitFd >= 0) {
+        std::signal(SIGPIPE, SIG_IGN); // a parent that stopped waiting has closed its end
+
+        const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
+                               static_cast<char>((code >> 16) & 0xFF),
+                               static_cast<char>((code >> 24) & 0xFF)};
+        host::WriteAll(exitFd, std::string_view(bytes, sizeof bytes));
+        ::close(exitFd);
+    }
+    // Like the Windows call: the process ends here, without running the destructors of static objects.
+    ::_exit(static_cast<int>(code & 0xFF));
+}
+
 } // namespace
 
 // The programs change their current directory as they work; a relative simulated-PC root must
@@ -64,24 +83,15 @@ int RunWideMain(int argc, char** argv, WideMain wmain) {
     for (auto& arg : args)
         pointers.push_back(arg.data());
     pointers.push_back(nullptr);
-    ExitProcess(static_cast<uint32_t>(wmain(argc, pointers.data())));
+    EndProcess(static_cast<uint32_t>(wmain(argc, pointers.data())), 4);
 }
 
-void ExitProcess(uint32_t code, int hexDigits) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
-    if (exitFd >= 0) {
-        std::signal(SIGPIPE, SIG_IGN); // a parent that stopped waiting has closed its end
+void ExitProcess(uint32_t code) {
+    EndProcess(code, 8);
+}
 
-        const char bytes[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
-                               static_cast<char>((code >> 16) & 0xFF),
-                               static_cast<char>((code >> 24) & 0xFF)};
-        host::WriteAll(exitFd, std::string_view(bytes, sizeof bytes));
-        ::close(exitFd);
-    }
-    // Like the Windows call: the process ends here, without running the destructors of static objects.
-    ::_exit(static_cast<int>(code & 0xFF));
+void ExitProcess(uint16_t code) {
+    EndProcess(code, 4);
 }
 
 } // namespace plat

@@ -1,10 +1,11 @@
 #include "platform/profile.h"
 
 #include "platform/files.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/path_map.h"
+#include "platform/posix/pc_folders.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -108,9 +109,8 @@ std::string EditedBytes(std::string_view bytes, std::wstring_view section, std::
 
 } // namespace
 
-std::wstring GetProfileString(const std::wstring& section, const std::wstring& key,
-                              const std::wstring& defaultValue, size_t bufferChars,
-                              const std::wstring& file) {
+std::wstring ReadProfileText(const std::wstring& section, const std::wstring& key,
+                             const std::wstring& defaultValue, size_t bufferChars, const std::wstring& file) {
     std::wstring result;
     if (auto value = Lookup(UpToNul(section), UpToNul(key), file)) {
         result = std::move(*value);
@@ -125,14 +125,14 @@ std::wstring GetProfileString(const std::wstring& section, const std::wstring& k
     return result;
 }
 
-int GetProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
-                  const std::wstring& file) {
+int ReadProfileInt(const std::wstring& section, const std::wstring& key, int defaultValue,
+                   const std::wstring& file) {
     const auto value = Lookup(UpToNul(section), UpToNul(key), file);
     return value ? ProfileParseInt(*value, defaultValue) : defaultValue;
 }
 
-bool WriteProfileString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
-                        const std::wstring& file) {
+bool WriteProfileText(const std::wstring& section, const std::wstring& key, const std::wstring& value,
+                      const std::wstring& file) {
     const auto host = ProfileHostPath(file);
     if (!host)
         return false;

@@ -3,9 +3,9 @@
 //   [Faults]   OpenProcessToken=fail, ExitWindowsEx=fail
 #include "platform/restart.h"
 
-#include "platform/posix/machine_ini.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/profile_text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/sim_pc.h"
 
 namespace plat {
 

@@ -11,11 +11,13 @@
 // number, the way the shells report it.
 #include "platform/spawn.h"
 
+#include "platform/command_words.h"
 #include "platform/format.h"
-#include "platform/posix/host_io.h"
-#include "platform/posix/path_map.h"
-#include "platform/posix/sim_pc.h"
+#include "platform/posix/message_source.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/path_map.h"
+#include "sim/pc/sim_pc.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,10 +59,6 @@ constexpr std::string_view kWindowVariable = "ZENTOR_SIM_WINDOW";
 constexpr std::chrono::seconds kTerminateReapTime{1};
 // The step of the waits that have no descriptor to sleep on.
 constexpr std::chrono::milliseconds kPollStep{1};
-
-bool IsBlank(wchar_t c) {
-    return c == L' ' || c == L'\t';
-}
 
 // A PC-millisecond timeout as a real-time deadline; nothing for kInfinite.
 std::optional<Clock::time_point> DeadlineAfter(uint32_t pcMs) {
@@ -291,8 +289,8 @@ void ReapAbandonedChildren() {
     });
 }
 
-MessageSource& CurrentMessageSource() {
-    static MessageSource source;
+MessageSource*& CurrentMessageSource() {
+    static MessageSource* source = nullptr;
     return source;
 }
 
@@ -332,54 +330,70 @@ class SpawnAttributes {
 
 } // namespace
 
+// A child of ours: its process number, its pidfd (to wait on), the pipe that carries its full
+// 32-bit exit code and, when captured, its output pipe.
+struct Process::State {
+    int pid = -1;
+    int pidfd = -1;
+    int exitFd = -1;
+    int outputFd = -1;
+    bool ended = false;
+    bool terminated = false; // by Terminate, whose code exitCode holds until the end
+    uint32_t exitCode = kStillActive;
+};
+
 // The parts of Process that only this file works on.
 class ProcessAccess {
   public:
     static bool Start(const std::wstring& commandLine, Output output, bool hidden, Search search,
                       Process& process, uint32_t& error);
+    // The state of a valid process; nothing for an empty object.
+    static Process::State* Of(const Process& p) {
+        return p.state_ && p.state_->pid > 0 ? p.state_.get() : nullptr;
+    }
     // Takes the child's end if it has ended (without waiting); true once it has.
-    static bool Reap(Process& p) {
-        if (p.ended_)
+    static bool Reap(Process::State& p) {
+        if (p.ended)
             return true;
-        if (p.pid_ <= 0)
+        if (p.pid <= 0)
             return false;
         int status = 0;
         pid_t result;
         do {
-            result = ::waitpid(p.pid_, &status, WNOHANG);
+            result = ::waitpid(p.pid, &status, WNOHANG);
         } while (result < 0 && errno == EINTR);
         if (result == 0)
             return false;
-        p.ended_ = true;
+        p.ended = true;
         // A child that is not one of ours leaves the variable to its own children, and one of those
         // may write its code into the pipe; the child's own code ends in the byte that it exits with.
-        const auto written = ReadExitCode(p.exitFd_);
+        const auto written = ReadExitCode(p.exitFd);
         if (result < 0) { // somebody else took the status
             if (written)
-                p.exitCode_ = *written;
-            else if (!p.terminated_)
-                p.exitCode_ = 1;
+                p.exitCode = *written;
+            else if (!p.terminated)
+                p.exitCode = 1;
         } else if (WIFEXITED(status)) {
             const auto low = static_cast<uint32_t>(WEXITSTATUS(status));
-            p.exitCode_ = written && (*written & 0xFF) == low ? *written : low;
-        } else if (WIFSIGNALED(status) && !(p.terminated_ && WTERMSIG(status) == SIGKILL)) {
-            p.exitCode_ = 128 + static_cast<uint32_t>(WTERMSIG(status));
+            p.exitCode = written && (*written & 0xFF) == low ? *written : low;
+        } else if (WIFSIGNALED(status) && !(p.terminated && WTERMSIG(status) == SIGKILL)) {
+            p.exitCode = 128 + static_cast<uint32_t>(WTERMSIG(status));
         }
         // else: killed by Terminate, whose code exitCode_ already holds
-        CloseFd(p.exitFd_);
+        CloseFd(p.exitFd);
         return true;
     }
 
     // Waits in real time until the child has ended or the deadline has passed.
-    static bool WaitUntil(Process& p, const std::optional<Clock::time_point>& deadline) {
-        bool usePidFd = p.pidfd_ >= 0;
+    static bool WaitUntil(Process::State& p, const std::optional<Clock::time_point>& deadline) {
+        bool usePidFd = p.pidfd >= 0;
         for (;;) {
             if (Reap(p))
                 return true;
             if (Expired(deadline))
                 return false;
             if (usePidFd) {
-                pollfd fd{p.pidfd_, POLLIN, 0};
+                pollfd fd{p.pidfd, POLLIN, 0};
                 if (PollFor(&fd, 1, TimeLeft(deadline, std::nullopt)) < 0 && errno != EINTR)
                     usePidFd = false;
             } else {
@@ -388,29 +402,19 @@ class ProcessAccess {
         }
     }
 
-    static void Release(Process& p) {
-        CloseFd(p.outputFd_);
-        CloseFd(p.exitFd_);
-        if (p.pid_ > 0 && !Reap(p)) {
+    static void Release(Process::State& p) {
+        CloseFd(p.outputFd);
+        CloseFd(p.exitFd);
+        if (p.pid > 0 && !Reap(p)) {
             std::lock_guard guard(AbandonedLock());
-            AbandonedChildren().push_back({p.pid_, p.pidfd_});
-            p.pidfd_ = -1; // now the list's
+            AbandonedChildren().push_back({p.pid, p.pidfd});
+            p.pidfd = -1; // now the list's
         }
-        CloseFd(p.pidfd_);
-        p.pid_ = -1;
-        p.ended_ = false;
-        p.terminated_ = false;
-        p.exitCode_ = kStillActive;
-    }
-
-    static void TakeFrom(Process& p, Process& other) {
-        p.pid_ = std::exchange(other.pid_, -1);
-        p.pidfd_ = std::exchange(other.pidfd_, -1);
-        p.exitFd_ = std::exchange(other.exitFd_, -1);
-        p.outputFd_ = std::exchange(other.outputFd_, -1);
-        p.ended_ = std::exchange(other.ended_, false);
-        p.terminated_ = std::exchange(other.terminated_, false);
-        p.exitCode_ = std::exchange(other.exitCode_, kStillActive);
+        CloseFd(p.pidfd);
+        p.pid = -1;
+        p.ended = false;
+        p.terminated = false;
+        p.exitCode = kStillActive;
     }
 
     static void CloseFd(int& fd) {
@@ -420,111 +424,75 @@ class ProcessAccess {
     }
 };
 
-std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
-    // Like the platform, the line ends at the first null character.
-    const std::wstring_view line(commandLine.c_str());
-    const size_t n = line.size();
-    std::vector<std::wstring> words;
-    size_t pos = 0;
-    while (pos < n && IsBlank(line[pos]))
-        ++pos;
-    if (pos == n)
-        return words;
-
-    // The program: a file name, so no escapes; a quoted one runs to the next quote.
-    std::wstring program;
-    if (line[pos] == L'"') {
-        const size_t close = line.find(L'"', pos + 1);
-        const size_t end = close == std::wstring_view::npos ? n : close;
-        program = line.substr(pos + 1, end - pos - 1);
-        pos = close == std::wstring_view::npos ? n : close + 1;
-    } else {
-        const size_t start = pos;
-        while (pos < n && !IsBlank(line[pos]))
-            ++pos;
-        program = line.substr(start, pos - start);
-    }
-    words.push_back(std::move(program));
-
-    for (;;) {
-        while (pos < n && IsBlank(line[pos]))
-            ++pos;
-        if (pos == n)
-            break;
-        std::wstring word;
-        bool quoted = false;
-        for (;;) {
-            size_t backslashes = 0;
-            while (pos < n && line[pos] == L'\\') {
-                ++backslashes;
-                ++pos;
-            }
-            if (pos < n && line[pos] == L'"') {
-                word.append(backslashes / 2, L'\\');
-                if (backslashes % 2 == 1) {
-                    word += L'"';
-                    ++pos;
-                } else if (quoted && pos + 1 < n && line[pos + 1] == L'"') {
-                    word += L'"'; // "" inside quotes: a literal quote, still quoted
-                    pos += 2;
-                } else {
-                    quoted = !quoted;
-                    ++pos;
-                }
-                continue;
-            }
-            word.append(backslashes, L'\\');
-            if (pos == n || (!quoted && IsBlank(line[pos])))
-                break;
-            word += line[pos++];
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
-}
+Process::Process() = default;
 
 Process::~Process() {
-    ProcessAccess::Release(*this);
+    if (state_)
+        ProcessAccess::Release(*state_);
 }
 
-Process::Process(Process&& other) noexcept {
-    ProcessAccess::TakeFrom(*this, other);
-}
+Process::Process(Process&& other) noexcept = default;
 
 Process& Process::operator=(Process&& other) noexcept {
     if (this != &other) {
-        ProcessAccess::Release(*this);
-        ProcessAccess::TakeFrom(*this, other);
+        if (state_)
+            ProcessAccess::Release(*state_);
+        state_ = std::move(other.state_);
     }
     return *this;
 }
 
+bool Process::IsValid() const {
+    return ProcessAccess::Of(*this) != nullptr;
+}
+
+uint32_t Process::Id() const {
+    const State* p = ProcessAccess::Of(*this);
+    return p ? static_cast<uint32_t>(p->pid) : static_cast<uint32_t>(-1);
+}
+
 bool Process::Wait(uint32_t timeoutMs) {
-    if (!IsValid())
+    State* p = ProcessAccess::Of(*this);
+    if (!p)
         return false;
-    return ProcessAccess::WaitUntil(*this, DeadlineAfter(timeoutMs));
+    return ProcessAccess::WaitUntil(*p, DeadlineAfter(timeoutMs));
 }
 
 uint32_t Process::ExitCode() {
-    if (IsValid())
-        ProcessAccess::Reap(*this);
-    return ended_ ? exitCode_ : kStillActive;
+    State* p = ProcessAccess::Of(*this);
+    if (p)
+        ProcessAccess::Reap(*p);
+    return state_ && state_->ended ? state_->exitCode : kStillActive;
 }
 
 bool Process::Terminate(uint32_t code) {
-    if (!IsValid() || ProcessAccess::Reap(*this))
+    State* p = ProcessAccess::Of(*this);
+    if (!p || ProcessAccess::Reap(*p))
         return false;
     // Not reaped yet, so the number still belongs to our child.
-    if (::kill(pid_, SIGKILL) != 0)
+    if (::kill(p->pid, SIGKILL) != 0)
         return false;
-    terminated_ = true;
-    exitCode_ = code;
-    ProcessAccess::WaitUntil(*this, Clock::now() + kTerminateReapTime);
+    p->terminated = true;
+    p->exitCode = code;
+    ProcessAccess::WaitUntil(*p, Clock::now() + kTerminateReapTime);
     return true;
 }
 
+namespace {
+
+long ReadOutputNow(int outputFd, char* buffer, size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(outputFd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return static_cast<long>(n);
+}
+
+} // namespace
+
 long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
-    if (outputFd_ < 0 || size == 0)
+    const int outputFd = state_ ? state_->outputFd : -1;
+    if (outputFd < 0 || size == 0)
         return 0;
     const auto deadline = DeadlineAfter(timeoutMs);
     for (;;) {
@@ -536,27 +504,13 @@ long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
                 return kReadTimedOut;
             waitMs = static_cast<int>(left);
         }
-        pollfd fd{outputFd_, POLLIN, 0};
+        pollfd fd{outputFd, POLLIN, 0};
         const int ready = ::poll(&fd, 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return -1;
         if (ready > 0)
-            return ReadOutput(buffer, size);
+            return ReadOutputNow(outputFd, buffer, size);
     }
-}
-
-long Process::ReadOutput(char* buffer, size_t size) {
-    if (outputFd_ < 0 || size == 0)
-        return 0;
-    ssize_t n;
-    do {
-        n = ::read(outputFd_, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<long>(n);
-}
-
-void Process::CloseOutput() {
-    ProcessAccess::CloseFd(outputFd_);
 }
 
 bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process,
@@ -664,29 +618,30 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
         return false;
     }
 
-    process.pid_ = pid;
-    process.pidfd_ = OpenPidFd(pid);
-    process.exitFd_ = exitRead.Release();
-    process.outputFd_ = outputRead.Release();
+    process.state_ = std::make_unique<Process::State>();
+    process.state_->pid = pid;
+    process.state_->pidfd = OpenPidFd(pid);
+    process.state_->exitFd = exitRead.Release();
+    process.state_->outputFd = outputRead.Release();
     error = 0;
     return true; // our copies of the write ends close here, so only the child holds them
 }
 
 WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
     const auto deadline = DeadlineAfter(timeoutMs);
-    if (process && !process->IsValid())
-        process = nullptr;
+    Process::State* state = process ? ProcessAccess::Of(*process) : nullptr;
     bool useMessages = true;
     for (;;) {
-        if (process && ProcessAccess::Reap(*process))
+        if (state && ProcessAccess::Reap(*state))
             return WaitResult::ProcessEnded;
 
         pollfd fds[2];
         nfds_t count = 0;
-        const bool processFd = process && process->WaitFd() >= 0;
+        const bool processFd = state && state->pidfd >= 0;
         if (processFd)
-            fds[count++] = {process->WaitFd(), POLLIN, 0};
-        const int messageFd = useMessages ? CurrentMessageSource().fd : -1;
+            fds[count++] = {state->pidfd, POLLIN, 0};
+        const MessageSource* source = CurrentMessageSource();
+        const int messageFd = useMessages && source ? source->fd : -1;
         pollfd* message = nullptr;
         if (messageFd >= 0) {
             message = &fds[count];
@@ -694,13 +649,13 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
         }
         // Without a pidfd the end of the process shows only when looked for, so look in short steps.
         const auto cap =
-            process && !processFd ? std::optional<std::chrono::nanoseconds>(kPollStep) : std::nullopt;
+            state && !processFd ? std::optional<std::chrono::nanoseconds>(kPollStep) : std::nullopt;
         const int ready = PollFor(fds, count, TimeLeft(deadline, cap));
         if (ready < 0 && errno != EINTR)
             SleepFor(*TimeLeft(deadline, kPollStep)); // never spin on a failing poll
 
         // An ended process comes before a message, as with the platform's own wait.
-        if (process && ProcessAccess::Reap(*process))
+        if (state && ProcessAccess::Reap(*state))
             return WaitResult::ProcessEnded;
         if (ready > 0 && message && message->revents != 0) {
             if (message->revents & POLLNVAL)
@@ -713,13 +668,14 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
     }
 }
 
-void SetMessageSource(const MessageSource& source) {
+void SetMessageSource(MessageSource* source) {
     CurrentMessageSource() = source;
 }
 
 void DispatchPendingMessages() {
-    if (CurrentMessageSource().dispatchPending)
-        CurrentMessageSource().dispatchPending();
+    const MessageSource* source = CurrentMessageSource();
+    if (source && source->dispatchPending)
+        source->dispatchPending();
 }
 
 } // namespace plat

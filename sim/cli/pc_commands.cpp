@@ -1,11 +1,11 @@
 #include "platform/format.h"
-#include "platform/posix/sim_pc.h"
-#include "platform/posix/state_file.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
 #include "sim/cli/commands.h"
 #include "sim/lib/dock_ops.h"
 #include "sim/lib/machine.h"
+#include "sim/pc/sim_pc.h"
+#include "sim/pc/state_file.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,11 +2,11 @@
 // the package under each tool's file name and acts by the name it runs under and its folder.
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "sim/dock/tool.h"
 #include "sim/lib/dock_ops.h"
+#include "sim/pc/sim_pc.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +119,7 @@ int ToolMain(int argc, wchar_t** argv) {
                      "zentor-dock-tool is placed into a firmware package under the tools' names "
                      "(zentor-sim new-package); see docs/simulated-pc.md.\n",
                      exe.filename().c_str());
-        plat::ExitProcess(1, 8);
+        plat::ExitProcess(uint32_t{1});
     }
     std::string joined;
     for (const auto& a : run.args)
@@ -160,7 +160,7 @@ int ToolMain(int argc, wchar_t** argv) {
         if (!zsim::WriteHeldFile(f.name, bytes, 200))
             plat::sim::Journal("cannot write " + f.name);
     }
-    plat::ExitProcess(code, 8);
+    plat::ExitProcess(code);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/posix/sim_pc.h"
 #include "sim/dock/tool.h"
 #include "sim/lib/dock_ops.h"
 #include "sim/lib/image.h"
+#include "sim/pc/sim_pc.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/format.h"
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,10 +1,12 @@
 // cmd.exe: "/c <command line>" with the few internal commands the updater's runs need (pause,
 // echo, rem) and batch files, whose lines run one after the other; anything else is started as a
 // program with the same standard handles, and its exit code becomes ours.
+#include "platform/command_words.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
+#include "sim/pc/path_map.h"
 #include "sim/system/system_tool.h"
 
 #include <string_view>
@@ -80,7 +82,7 @@ uint32_t RunLine(std::string_view text, uint32_t lastCode) {
 
 uint32_t RunBatch(const std::string& path) {
     const std::wstring wide = plat::Widen(path);
-    const auto bytes = plat::IsFolder(wide) ? std::nullopt : plat::ReadFileBytes(wide);
+    const auto bytes = plat::pathmap::IsFolderAt(wide) ? std::nullopt : plat::ReadFileBytes(wide);
     if (!bytes)
         return NotRecognised(path);
     std::string_view text(*bytes);

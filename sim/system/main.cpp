@@ -1,11 +1,11 @@
 // zentor-system-tool: acts as powershell.exe, cmd.exe or shutdown.exe by the name it was started
 // under (any letter case, with or without ".exe").
 #include "platform/console.h"
-#include "platform/posix/machine_ini.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/process.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/sim_pc.h"
 #include "sim/system/system_tool.h"
 
 #include <string>
@@ -66,13 +66,13 @@ int SystemToolMain(int argc, wchar_t** argv) {
         zsim::system::PrintError(
             "zentor-system-tool: run it as powershell.exe, cmd.exe or shutdown.exe; zentor-sim new-pc places "
             "those copies into the simulated PC (see docs/simulated-pc.md).\n");
-        plat::ExitProcess(1, 8);
+        plat::ExitProcess(uint32_t{1});
     }
     std::string joined;
     for (const auto& a : args)
         joined += (joined.empty() ? "" : " ") + a;
     plat::sim::Journal(joined.empty() ? std::string("started") : "started with " + joined);
-    plat::ExitProcess(main(args), 8);
+    plat::ExitProcess(main(args));
 }
 
 } // namespace

@@ -9,11 +9,12 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format.h"
-#include "platform/posix/machine_ini.h"
-#include "platform/posix/sim_pc.h"
-#include "platform/posix/state_file.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/path_map.h"
+#include "sim/pc/sim_pc.h"
+#include "sim/pc/state_file.h"
 #include "sim/system/system_tool.h"
 
 #include <cctype>
@@ -224,7 +225,7 @@ ScriptRequest ReadScript(const std::string& text) {
 
 uint32_t RunScript(const std::string& file) {
     const auto bytes = plat::ReadFileBytes(plat::Widen(file));
-    if (!bytes || plat::IsFolder(plat::Widen(file))) {
+    if (!bytes || plat::pathmap::IsFolderAt(plat::Widen(file))) {
         SayError(
             FmtA("The argument '%s' to the -File parameter does not exist. Provide the path to an existing "
                  "'.ps1' file as an argument to the -File parameter.\r\n",

@@ -1,8 +1,8 @@
 // shutdown.exe: the request is journalled; the host itself is never restarted or shut down.
 // It fails as Windows' does for an account without the shutdown privilege (machine.ini [Account]
 // ShutdownPrivilege=0) and when [Faults] Shutdown=fail.
-#include "platform/posix/sim_pc.h"
 #include "platform/text.h"
+#include "sim/pc/sim_pc.h"
 #include "sim/system/system_tool.h"
 
 namespace zsim::system {

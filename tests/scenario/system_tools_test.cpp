@@ -179,7 +179,7 @@ TEST_F(SystemTools, PlatformRunsTheUpdatersBatchFileThroughCmdAndFindsPowerShell
         << error;
     std::string out;
     char chunk[256];
-    for (long n; (n = process.ReadOutput(chunk, sizeof chunk)) > 0;)
+    for (long n; (n = process.ReadOutputFor(chunk, sizeof chunk, plat::kInfinite)) > 0;)
         out.append(chunk, static_cast<size_t>(n));
     ASSERT_TRUE(process.Wait(plat::kInfinite));
     EXPECT_EQ(process.ExitCode(), 0u);

@@ -1,4 +1,4 @@
-#include "platform/spawn.h"
+#include "platform/command_words.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/confirm.h"
-#include "app/run_options.h"
+#include "log/confirm.h"
+#include "shared/run_options.h"
 #include "stdin_feed.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/command_line.h"
-#include "app/program_paths.h"
-#include "app/run_options.h"
 #include "platform/text.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>

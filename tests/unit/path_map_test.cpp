@@ -1,10 +1,11 @@
 #include "platform/files.h"
-#include "platform/posix/path_map.h"
 #include "platform/text.h"
+#include "sim/pc/path_map.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -91,7 +92,7 @@ TEST_F(PathMapTest, MapsWindowsPathsOntoTheHost) {
 
 TEST_F(PathMapTest, RelativePathsCountFromTheCurrentDirectory) {
     ASSERT_TRUE(plat::SetCurrentDir(L"c:\\PKG\\mcu2"));
-    EXPECT_EQ(plat::GetCurrentDir(), L"C:\\Pkg\\MCU2");
+    EXPECT_EQ(plat::pathmap::ToWindowsPath(std::filesystem::current_path().string()), L"C:\\Pkg\\MCU2");
     const MapCase cases[] = {
         {L"hubisptool.EXE", "<C>/Pkg/MCU2/HUBIspTool.exe"},
         {L".\\DEBUG.LOG", "<C>/Pkg/MCU2/DEBUG.LOG"},

@@ -130,13 +130,11 @@ TEST(ProfileTest, ReadsWithWindowsProfileRules) {
         if (c.contents)
             TempSimRoot::WriteFile(hostFile, *c.contents);
         // A bare name is the file of the Windows directory.
-        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"),
+        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
+        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
                   c.expected);
-        EXPECT_EQ(
-            plat::GetProfileString(c.section, c.key, L"dflt  ", c.bufferChars, L"C:\\WINDOWS\\TEST.INI"),
-            c.expected);
         if (c.expectedInt) {
-            EXPECT_EQ(plat::GetProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
+            EXPECT_EQ(plat::ReadProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
         }
     }
 }
@@ -204,16 +202,16 @@ TEST(ProfileTest, WritesKeepingTheRestOfTheFile) {
         std::filesystem::remove(hostFile);
         if (c.before)
             TempSimRoot::WriteFile(hostFile, *c.before);
-        ASSERT_TRUE(plat::WriteProfileString(c.section, c.key, c.value, L"SpiFlash.ini"));
+        ASSERT_TRUE(plat::WriteProfileText(c.section, c.key, c.value, L"SpiFlash.ini"));
         EXPECT_EQ(TempSimRoot::ReadFile(hostFile), c.after);
-        EXPECT_EQ(plat::GetProfileString(c.section, c.key, L"", 260, L"SpiFlash.ini"),
+        EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"", 260, L"SpiFlash.ini"),
                   c.readBack.value_or(c.value));
     }
 }
 
 TEST(ProfileTest, WriteFailsWhenTheFolderIsMissing) {
     TempSimRoot sim;
-    EXPECT_FALSE(plat::WriteProfileString(L"A", L"k", L"v", L"C:\\NoSuchFolder\\x.ini"));
+    EXPECT_FALSE(plat::WriteProfileText(L"A", L"k", L"v", L"C:\\NoSuchFolder\\x.ini"));
     EXPECT_FALSE(std::filesystem::exists(sim.DriveC() + "/NoSuchFolder"));
 }
 

@@ -1,7 +1,7 @@
 // How the tools' read-outs become version texts, and the rule that compares them with the package.
-#include "app/program_paths.h"
-#include "app/run_options.h"
 #include "platform/text.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "temp_sim_root.h"
 #include "versions/version_check.h"
 #include "versions/version_forms.h"

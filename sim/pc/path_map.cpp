@@ -1,8 +1,8 @@
-#include "platform/posix/path_map.h"
+#include "sim/pc/path_map.h"
 
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -148,7 +148,7 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath) {
 
     bool matching = true; // below a missing component nothing can exist
     for (const auto& component : Components(rest)) {
-        std::string name = Narrow(component);
+        std::string name = ToUtf8(component);
         if (matching) {
             if (auto entry = MatchEntry(host, name))
                 name = *entry;
@@ -182,7 +182,13 @@ std::wstring ToWindowsPath(const std::string& hostPath) {
     for (auto& c : rest)
         if (c == '/')
             c = '\\';
-    return out + Widen(rest);
+    return out + FromUtf8(rest);
+}
+
+bool IsFolderAt(const std::wstring& winPath) {
+    const auto host = ToHostPath(winPath);
+    struct stat st {};
+    return host && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace plat::pathmap

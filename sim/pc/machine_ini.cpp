@@ -1,9 +1,9 @@
-#include "platform/posix/machine_ini.h"
+#include "sim/pc/machine_ini.h"
 
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 namespace plat::sim {
 

@@ -9,8 +9,6 @@ struct ProgramPathsRecord {
 
 extern ProgramPathsRecord ProgramPaths;
 
+// The folder of the running program file, without a trailing backslash.
+std::wstring FolderOfRunningProgram();
 void ComputeProgramPaths();
-// Writes the "Begin of Tool" line and honours DeleteLog, once per process; always true.
-bool InitEnvironment();
-// The hub tools must not keep targeting a chip from an earlier run.
-void ResetSpiFlashTargets();

@@ -14,4 +14,7 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath);
 // The Windows path of a host path: "C:\..." below drive_c, "Z:\..." elsewhere.
 std::wstring ToWindowsPath(const std::string& hostPath);
 
+// Whether a Windows path names an existing folder (for the simulator's own programs).
+bool IsFolderAt(const std::wstring& winPath);
+
 } // namespace plat::pathmap

@@ -1,9 +1,9 @@
-#include "app/confirm.h"
+#include "log/confirm.h"
 
-#include "app/run_options.h"
 #include "log/window_link.h"
 #include "platform/console.h"
 #include "platform/text.h"
+#include "shared/run_options.h"
 
 bool ConfirmProceed(const std::string& message) {
     if (RunOptions.gui) {

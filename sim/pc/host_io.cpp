@@ -1,4 +1,4 @@
-#include "platform/posix/host_io.h"
+#include "sim/pc/host_io.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "versions/dock_versions.h"
+#include "shared/dock_versions.h"
 
 DockVersionsRecord DockVersions;
 

@@ -1,6 +1,6 @@
-#include "platform/posix/sim_pc.h"
+#include "sim/pc/sim_pc.h"
 
-#include "platform/posix/host_io.h"
+#include "sim/pc/host_io.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "platform/posix/state_file.h"
+#include "sim/pc/state_file.h"
 
-#include "platform/posix/host_io.h"
-#include "platform/posix/sim_pc.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/pc/host_io.h"
+#include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,9 +61,9 @@ Encoding EncodingOf(const std::string& bytes) {
 
 std::string Encode(std::wstring_view text, Encoding encoding) {
     if (encoding == Encoding::Utf8)
-        return Narrow(text);
+        return ToUtf8(text);
     if (encoding == Encoding::Utf8Bom)
-        return "\xEF\xBB\xBF" + Narrow(text);
+        return "\xEF\xBB\xBF" + ToUtf8(text);
     const bool little = encoding == Encoding::Utf16Le;
     std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
     for (char16_t unit : ToUtf16(text)) {

@@ -1,3 +1,0 @@
-#include "app/run_options.h"
-
-RunOptionsRecord RunOptions;

@@ -1,0 +1,3 @@
+#include "shared/dock_identity.h"
+
+DockIdentityRecord DockIdentity;

@@ -1,0 +1,3 @@
+#include "shared/run_options.h"
+
+RunOptionsRecord RunOptions;
