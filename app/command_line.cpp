@@ -74,8 +74,8 @@ void PrintUsage() {
         "         Command=/u [/s] [/f] [/l] :update firmware if new version found.\n",
         "                    [/s] :update firmware without warning message.\n",
         "                    [/f] :force update firmware without warning message.\n",
-        "                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+[Version].log "
-        "\n",
+        ("                    [/l] :Log version infor to [dock name]+[MAC address]+[YYYYMMDD]+[Version].log "
+         "\n"),
         "         Command=/r [/s] :reset Dock.\n",
         "                    [/s] : reset dock without warning message.\n",
         "         Command=/forcereboot: reboot computer.\n",

@@ -2,11 +2,9 @@
 
 #include "platform/registry.h"
 
-const std::wstring kUpdaterRegistryKey = L"SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE";
-
 namespace {
 
-const std::wstring kDevicesKey = kUpdaterRegistryKey + L"\\DEVICES";
+const std::wstring kDevicesKey = std::wstring(kUpdaterRegistryKey) + L"\\DEVICES";
 
 const wchar_t* ValueName(DockDevice device) {
     return device == DockDevice::Lan ? L"Lan" : L"Xhci";

@@ -7,8 +7,9 @@
 
 enum class DockDevice : uint8_t { Lan, Xhci };
 
-// Parent of the power-settings backup key and of the device record, under HKEY_CURRENT_USER.
-extern const std::wstring kUpdaterRegistryKey;
+// Parent of the power-settings backup key and of the device record, under HKEY_CURRENT_USER. A
+// constant expression, so that other files' constants can be made from it at any time.
+constexpr const wchar_t* kUpdaterRegistryKey = L"SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE";
 
 // Records the device as switched off; false when the record cannot be written.
 bool RecordSwitchedOff(DockDevice device);

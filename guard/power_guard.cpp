@@ -16,7 +16,7 @@ namespace {
 
 const std::wstring kUsbSubgroup = L"{2a737441-1930-4402-8d77-b2bebba308a3}";
 const std::wstring kUsbSelectiveSuspend = L"{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
-const std::wstring kBackupKey = kUpdaterRegistryKey + L"\\PWRUSB";
+const std::wstring kBackupKey = std::wstring(kUpdaterRegistryKey) + L"\\PWRUSB";
 // Beside the four numbers: what restoring needs and the numbers cannot say.
 const std::wstring kPolicyValue = L"defaultExecutionPolicy";
 const std::wstring kSchemeValue = L"activePowerScheme";
@@ -101,7 +101,7 @@ bool PutBack(const SavedPowerSettingsRecord& saved) {
 } // namespace
 
 uint8_t PowerSettingsBackup(uint8_t operation, SavedPowerSettingsRecord& fields) {
-    const std::wstring& path = operation == kBackupSaveOrLoad ? kBackupKey : kUpdaterRegistryKey;
+    const std::wstring path = operation == kBackupSaveOrLoad ? kBackupKey : std::wstring(kUpdaterRegistryKey);
     const plat::RegKey key = plat::RegKey::Open(plat::Hive::CurrentUser, path);
     if (!key.IsOpen()) {
         DebugLog(L"\r\n open registry fail!");

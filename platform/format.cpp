@@ -2,11 +2,16 @@
 
 #include "platform/text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace plat {
 namespace {
+
+// Widths and precisions beyond this are taken as this, whether written as digits or passed as a
+// "*" argument, so that no conversion can ask for more than a few kilobytes.
+constexpr int kMaxWidth = 4096;
 
 struct Conversion {
     std::string flags;
@@ -31,6 +36,26 @@ void Pad(std::basic_string<Char>& out, const std::basic_string<Char>& body, cons
         out.append(width - body.size(), static_cast<Char>(' '));
 }
 
+// A double beyond an integer's range (or not a number) cannot be converted as it stands: it is
+// held to the range, and NaN reads as 0.
+int64_t DoubleAsSigned(double f) {
+    if (f != f)
+        return 0;
+    if (f >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (f <= -9223372036854775808.0)
+        return INT64_MIN;
+    return static_cast<int64_t>(f);
+}
+
+uint64_t DoubleAsUnsigned(double f) {
+    if (f < 0)
+        return static_cast<uint64_t>(DoubleAsSigned(f));
+    if (f >= 18446744073709551615.0)
+        return UINT64_MAX;
+    return f == f ? static_cast<uint64_t>(f) : 0;
+}
+
 int64_t AsSigned(const FmtArg& a) {
     switch (a.kind) {
     case FmtArg::Kind::Signed:
@@ -38,7 +63,7 @@ int64_t AsSigned(const FmtArg& a) {
     case FmtArg::Kind::Unsigned:
         return a.size <= 4 ? static_cast<int32_t>(static_cast<uint32_t>(a.u)) : static_cast<int64_t>(a.u);
     case FmtArg::Kind::Float:
-        return static_cast<int64_t>(a.f);
+        return DoubleAsSigned(a.f);
     default:
         return 0;
     }
@@ -51,12 +76,22 @@ uint64_t AsUnsigned(const FmtArg& a) {
     case FmtArg::Kind::Unsigned:
         return a.u;
     case FmtArg::Kind::Float:
-        return static_cast<uint64_t>(a.f);
+        return DoubleAsUnsigned(a.f);
     case FmtArg::Kind::Pointer:
         return reinterpret_cast<uintptr_t>(a.p);
     default:
         return 0;
     }
+}
+
+// One C-library conversion, measured first so that the text is never cut short.
+template <typename T> std::string CFormat(const std::string& pattern, T value) {
+    const int length = std::snprintf(nullptr, 0, pattern.c_str(), value);
+    if (length <= 0)
+        return {};
+    std::vector<char> buf(static_cast<size_t>(length) + 1);
+    std::snprintf(buf.data(), buf.size(), pattern.c_str(), value);
+    return std::string(buf.data(), static_cast<size_t>(length));
 }
 
 // Numbers are formatted by the C library on plain ASCII specs, where it behaves the same everywhere.
@@ -66,36 +101,41 @@ std::string NumberText(const Conversion& sp, const FmtArg& a) {
         pattern += std::to_string(sp.width);
     if (sp.precision >= 0)
         pattern += "." + std::to_string(sp.precision);
-    std::vector<char> buf(64 + (sp.width > 0 ? sp.width : 0) + (sp.precision > 0 ? sp.precision : 0));
     switch (sp.conv) {
     case 'd':
     case 'i':
-        pattern += "lld";
-        std::snprintf(buf.data(), buf.size(), pattern.c_str(), static_cast<long long>(AsSigned(a)));
-        break;
+        return CFormat(pattern + "lld", static_cast<long long>(AsSigned(a)));
     case 'u':
     case 'x':
     case 'X':
     case 'o':
-        pattern += "ll";
-        pattern += sp.conv;
-        std::snprintf(buf.data(), buf.size(), pattern.c_str(),
-                      static_cast<unsigned long long>(AsUnsigned(a)));
-        break;
+        return CFormat(pattern + "ll" + sp.conv, static_cast<unsigned long long>(AsUnsigned(a)));
     case 'p':
-        pattern = "0x%08llX";
-        std::snprintf(buf.data(), buf.size(), pattern.c_str(),
-                      static_cast<unsigned long long>(AsUnsigned(a)));
-        break;
+        return CFormat("0x%08llX", static_cast<unsigned long long>(AsUnsigned(a)));
     default: {
-        pattern += sp.conv;
         const double v = a.kind == FmtArg::Kind::Float    ? a.f
                          : a.kind == FmtArg::Kind::Signed ? static_cast<double>(a.s)
                                                           : static_cast<double>(a.u);
-        std::snprintf(buf.data(), buf.size(), pattern.c_str(), v);
+        return CFormat(pattern + sp.conv, v);
     }
     }
-    return buf.data();
+}
+
+// A run of decimal digits at fmt[i], read up to the cap without overflowing.
+template <typename Char> int CappedDigits(std::basic_string_view<Char> fmt, size_t& i) {
+    int value = 0;
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+        if (value <= kMaxWidth)
+            value = value * 10 + static_cast<int>(fmt[i] - '0');
+        ++i;
+    }
+    return value > kMaxWidth ? kMaxWidth : value;
+}
+
+// A "*" width or precision taken from an argument, within the cap on either side of zero.
+int CappedArgument(const FmtArg& a) {
+    const int64_t v = AsSigned(a);
+    return static_cast<int>(v > kMaxWidth ? kMaxWidth : v < -kMaxWidth ? -kMaxWidth : v);
 }
 
 template <typename Char> std::basic_string<Char> StringText(const FmtArg& a) {
@@ -175,13 +215,12 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
         if (fmt[i] >= '1' && fmt[i] <= '9') {
             // "%1!d!" inserts argument 1 with the printf pattern between the marks; a bare "%1" takes "%s".
             size_t j = i;
-            size_t index = 0;
-            while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
-                index = index * 10 + static_cast<size_t>(fmt[j++] - '0');
+            const int index = CappedDigits(fmt, j); // an index past the cap names no argument either
             if (j < fmt.size() && fmt[j] == '!') {
                 const size_t close = fmt.find('!', j + 1);
                 if (close != std::basic_string_view<Char>::npos) {
-                    positional = index <= args.size() ? &args[index - 1] : nullptr;
+                    const bool named = index >= 1 && static_cast<size_t>(index) <= args.size();
+                    positional = named ? &args[static_cast<size_t>(index) - 1] : nullptr;
                     std::basic_string<Char> inner(fmt.substr(j + 1, close - j - 1));
                     inner.insert(inner.begin(), static_cast<Char>('%'));
                     std::basic_string<Char> piece;
@@ -201,30 +240,28 @@ std::basic_string<Char> FormatImpl(std::basic_string_view<Char> fmt, std::initia
                std::string_view("-+ #0").find(static_cast<char>(fmt[i])) != std::string_view::npos)
             sp.flags += static_cast<char>(fmt[i++]);
         if (i < fmt.size() && fmt[i] == '*') {
+            // As in C, a negative width from an argument means left-justified.
             const FmtArg* w = take();
-            sp.width = w ? static_cast<int>(AsSigned(*w)) : -1;
+            sp.width = w ? CappedArgument(*w) : -1;
             if (sp.width < 0 && w) {
                 sp.flags += '-';
                 sp.width = -sp.width;
             }
             ++i;
-        } else {
-            int width = -1;
-            while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
-                width = (width < 0 ? 0 : width) * 10 + (fmt[i++] - '0');
-            sp.width = width > 4096 ? 4096 : width;
+        } else if (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+            sp.width = CappedDigits(fmt, i);
         }
         if (i < fmt.size() && fmt[i] == '.') {
             ++i;
             if (i < fmt.size() && fmt[i] == '*') {
+                // As in C, a negative precision from an argument counts as none.
                 const FmtArg* p = take();
-                sp.precision = p ? static_cast<int>(AsSigned(*p)) : -1;
+                sp.precision = p ? CappedArgument(*p) : -1;
+                if (sp.precision < 0)
+                    sp.precision = -1;
                 ++i;
             } else {
-                int precision = 0;
-                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
-                    precision = precision * 10 + (fmt[i++] - '0');
-                sp.precision = precision > 4096 ? 4096 : precision;
+                sp.precision = CappedDigits(fmt, i);
             }
         }
         // Length modifiers carry no meaning here: the argument's own type decides.

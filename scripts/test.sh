@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: in a plain build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer that halts on the first report.
+# with AddressSanitizer and UndefinedBehaviorSanitizer that halts on the first report. Then every
+# fuzzing harness runs for a few seconds from its seed corpus (scripts/fuzz.sh, clang build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,3 +19,5 @@ echo "== plain build"
 run_suite build/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build"
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZENTOR_SANITIZE=ON
+echo "== fuzzing harnesses, ${FUZZ_SECONDS:-5} s each"
+bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -59,7 +59,8 @@ bool IniSection::Erase(std::string_view key) {
 
 IniDoc IniDoc::Parse(std::string_view text) {
     IniDoc doc;
-    if (text.starts_with("\xEF\xBB\xBF"))
+    // Every mark at the start goes: one kept as text would be taken for the mark once written back.
+    while (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
     while (!text.empty()) {
         const size_t end = text.find('\n');

@@ -120,9 +120,19 @@ bool SyncDockDevices(const Pc& pc, DockState& state) {
                 state.Set(*role + "Enabled", *s.Value("Enabled") == "0" ? "0" : "1");
     std::erase_if(sections, IsDockSection);
     if (state.Present()) {
+        // A section added by hand may carry a name the dock's sections would take; the dock's then
+        // move on to the next free number, since filling that section would make it the dock's and
+        // the next synchronisation would take it out, hand-written lines and all.
+        const auto freeName = [&](const char* kind, int& n) {
+            std::string name;
+            do
+                name = FmtA("%s.%d", kind, n++);
+            while (doc.Find(name));
+            return name;
+        };
         int n = 101;
         for (const DockDevice& d : DockDevices(state)) {
-            IniSection& s = doc.Get(FmtA("Device.%d", n++));
+            IniSection& s = doc.Get(freeName("Device", n));
             s.Set("Enumerator", d.enumerator);
             s.Set("HardwareID", d.hardwareId);
             s.Set("InstanceID", d.instanceId);
@@ -131,7 +141,8 @@ bool SyncDockDevices(const Pc& pc, DockState& state) {
             s.Set("Owner", "dock");
             s.Set("Role", d.role);
         }
-        IniSection& a = doc.Get("Adapter.101");
+        int adapter = 101;
+        IniSection& a = doc.Get(freeName("Adapter", adapter));
         a.Set("Description", "Orvana Thunderbolt 3 Dock USB Ethernet");
         a.Set("Address", state.Get("Mac"));
         a.Set("Owner", "dock");

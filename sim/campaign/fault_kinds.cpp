@@ -1,0 +1,287 @@
+#include "sim/campaign/fault_kinds.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace zcamp {
+namespace {
+
+// The emulated tools and the longest wait the updater gives each (PC seconds); it gives up
+// after twenty times that.
+struct ToolWait {
+    const char* tool;
+    int expectedSeconds;
+};
+const std::vector<ToolWait>& ToolWaits() {
+    static const std::vector<ToolWait> tools = {
+        {"Afd", 20},     {"Dud", 30},        {"SpeedCheck2", 30}, {"SpeedCheck3", 30},  {"McuRead", 3},
+        {"McuWrite", 3}, {"McuProgram", 30}, {"Reload", 10},      {"TbtEnum", 10},      {"TbtProgram", 200},
+        {"DpRead", 10},  {"DpProgram", 20},  {"AudioRead", 10},   {"AudioProgram", 15},
+    };
+    return tools;
+}
+
+// A full update of every component leaves about this many journal lines; fault moments are drawn
+// over it.
+constexpr int kRunLines = 100;
+
+struct MachineSwitch {
+    const char* key;
+    FaultKind kind;
+    bool blocksRestore;
+};
+const std::vector<MachineSwitch>& MachineSwitches() {
+    static const std::vector<MachineSwitch> switches = {
+        {"OpenDeviceSet_USB", FaultKind::DeviceSwitch, true},
+        {"OpenDeviceSet_PCI", FaultKind::DeviceSwitch, true},
+        {"GetAdapters", FaultKind::DeviceSwitch, false},
+        {"LocateRoot", FaultKind::DeviceSwitch, false},
+        {"LocateDevNode", FaultKind::DeviceSwitch, true},
+        {"DisableDevNode", FaultKind::DeviceSwitch, false},
+        {"EnableDevNode", FaultKind::DeviceSwitch, true},
+        {"Reenumerate", FaultKind::DeviceSwitch, false},
+        {"RegistryOpen_HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB", FaultKind::RegistrySwitch, true},
+        {"RegistryOpen_HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE", FaultKind::RegistrySwitch, true},
+        {"RegistryOpen_HKLM\\SYSTEM\\CurrentControlSet\\Services\\nhi", FaultKind::RegistrySwitch, false},
+        {"RegistryCreate", FaultKind::RegistrySwitch, true},
+        {"RegistryWrite", FaultKind::RegistrySwitch, true},
+        {"RegistryDelete", FaultKind::RegistrySwitch, true},
+        {"DevicePowerOpen", FaultKind::PowerSwitch, false},
+        {"PowerGetActiveScheme", FaultKind::PowerSwitch, false},
+        {"PowerReadAC", FaultKind::PowerSwitch, false},
+        {"PowerReadDC", FaultKind::PowerSwitch, false},
+        {"PowerWriteAC", FaultKind::PowerSwitch, true},
+        {"PowerWriteDC", FaultKind::PowerSwitch, true},
+        {"OpenProcessToken", FaultKind::PrivilegeSwitch, false},
+        {"ExitWindowsEx", FaultKind::PrivilegeSwitch, false},
+        {"Shutdown", FaultKind::PrivilegeSwitch, false},
+    };
+    return switches;
+}
+
+std::string Format(const char* format, long long a, long long b = 0) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, format, a, b);
+    return buffer;
+}
+
+// From the start, or switched on at a random journal line of the run.
+std::string Onset(Rng& rng, Fault& fault) {
+    if (rng.Chance(50))
+        return " from the start";
+    fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+    return Format(" from journal line %lld", fault.onsetLine);
+}
+
+void DrawToolFault(Rng& rng, Fault& fault) {
+    const ToolWait& tool = rng.Pick(ToolWaits());
+    const std::string t = tool.tool;
+    std::string what;
+    switch (fault.kind) {
+    case FaultKind::ToolFails:
+        what = t + ".Fail=1";
+        break;
+    case FaultKind::ToolExitCode: {
+        static const std::vector<std::string> codes = {"1", "2", "3", "5", "259", "0xFFFFFFFF", "0xC0000005"};
+        what = t + ".ExitCode=" + rng.Pick(codes);
+        break;
+    }
+    case FaultKind::ToolHangs: {
+        const int limit = 20 * tool.expectedSeconds;
+        // Half the hangs stay inside the updater's time limit, half overrun it.
+        const long long seconds =
+            rng.Chance(50) ? 1 + static_cast<long long>(rng.Below(limit / 2)) : limit + 5 + limit / 4;
+        what = t + ".Hang=" + std::to_string(seconds);
+        break;
+    }
+    case FaultKind::ToolNoFile:
+        what = t + ".File=none";
+        break;
+    case FaultKind::ToolTruncatedFile:
+        what = t + ".File=truncated";
+        break;
+    default:
+        what = t + ".File=corrupt";
+        break;
+    }
+    fault.dockSettings.push_back(what);
+    fault.detail = what;
+    // Some faults pass after a few runs (retries may then succeed), the others last.
+    if (rng.Chance(50)) {
+        const std::string runs = t + ".Runs=" + std::to_string(1 + rng.Below(3));
+        fault.dockSettings.push_back(runs);
+        fault.detail += " " + runs;
+    }
+}
+
+} // namespace
+
+uint64_t Rng::Next() {
+    // splitmix64
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+const std::vector<FaultKind>& AllFaultKinds() {
+    static const std::vector<FaultKind> kinds = {
+        FaultKind::None,
+        FaultKind::ToolFails,
+        FaultKind::ToolExitCode,
+        FaultKind::ToolHangs,
+        FaultKind::ToolNoFile,
+        FaultKind::ToolTruncatedFile,
+        FaultKind::ToolBinaryFile,
+        FaultKind::DockUnplugged,
+        FaultKind::DockLost,
+        FaultKind::DeviceSwitch,
+        FaultKind::RegistrySwitch,
+        FaultKind::PowerSwitch,
+        FaultKind::PrivilegeSwitch,
+        FaultKind::PowerShellSilent,
+        FaultKind::PowerShellPolicySilent,
+        FaultKind::PowerShellHang,
+        FaultKind::PowerShellMissing,
+        FaultKind::UpdaterKilled,
+    };
+    return kinds;
+}
+
+const char* KindName(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::None:
+        return "no fault";
+    case FaultKind::ToolFails:
+        return "tool fails";
+    case FaultKind::ToolExitCode:
+        return "tool exit code";
+    case FaultKind::ToolHangs:
+        return "tool hangs";
+    case FaultKind::ToolNoFile:
+        return "tool leaves no file";
+    case FaultKind::ToolTruncatedFile:
+        return "tool file truncated";
+    case FaultKind::ToolBinaryFile:
+        return "tool file binary";
+    case FaultKind::DockUnplugged:
+        return "dock unplugged";
+    case FaultKind::DockLost:
+        return "dock lost";
+    case FaultKind::DeviceSwitch:
+        return "device call fails";
+    case FaultKind::RegistrySwitch:
+        return "registry call fails";
+    case FaultKind::PowerSwitch:
+        return "power call fails";
+    case FaultKind::PrivilegeSwitch:
+        return "privilege fails";
+    case FaultKind::PowerShellSilent:
+        return "PowerShell silent";
+    case FaultKind::PowerShellPolicySilent:
+        return "PowerShell policy silent";
+    case FaultKind::PowerShellHang:
+        return "PowerShell hangs";
+    case FaultKind::PowerShellMissing:
+        return "PowerShell missing";
+    case FaultKind::UpdaterKilled:
+        return "updater killed";
+    }
+    return "?";
+}
+
+std::string KindSlug(FaultKind kind) {
+    std::string slug = KindName(kind);
+    for (char& c : slug)
+        c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return slug;
+}
+
+Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKind> only) {
+    Fault fault;
+    // The control trials stay rare: one kind in twenty-five draws is "no fault".
+    const auto& kinds = AllFaultKinds();
+    const bool control = rng.Below(25) == 0;
+    const FaultKind drawn = kinds[1 + rng.Below(kinds.size() - 1)];
+    fault.kind = only ? *only : control ? FaultKind::None : drawn;
+    switch (fault.kind) {
+    case FaultKind::None:
+        fault.detail = "-";
+        break;
+    case FaultKind::ToolFails:
+    case FaultKind::ToolExitCode:
+    case FaultKind::ToolHangs:
+    case FaultKind::ToolNoFile:
+    case FaultKind::ToolTruncatedFile:
+    case FaultKind::ToolBinaryFile:
+        DrawToolFault(rng, fault);
+        break;
+    case FaultKind::DockUnplugged:
+        fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+        fault.detail = Format("unplugged at journal line %lld", fault.onsetLine);
+        // Half the time the user plugs it back in while the updater still runs.
+        if (rng.Chance(50)) {
+            fault.replugLine = fault.onsetLine + 1 + static_cast<int>(rng.Below(20));
+            fault.detail += Format(", back at line %lld", fault.replugLine);
+        } else {
+            fault.detail += ", back after the run";
+        }
+        fault.followUp = true;
+        break;
+    case FaultKind::DockLost:
+        fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+        fault.detail = Format("lost at journal line %lld, back after the run", fault.onsetLine);
+        fault.followUp = true;
+        break;
+    case FaultKind::DeviceSwitch:
+    case FaultKind::RegistrySwitch:
+    case FaultKind::PowerSwitch:
+    case FaultKind::PrivilegeSwitch: {
+        std::vector<MachineSwitch> ofKind;
+        for (const auto& s : MachineSwitches())
+            if (s.kind == fault.kind)
+                ofKind.push_back(s);
+        const MachineSwitch& s = rng.Pick(ofKind);
+        fault.machineKey = s.key;
+        fault.machineValue = "fail";
+        fault.followUp = s.blocksRestore;
+        fault.detail = std::string(s.key) + "=fail";
+        fault.detail += Onset(rng, fault);
+        break;
+    }
+    case FaultKind::PowerShellSilent:
+        fault.machineKey = "PowerShell.Silent";
+        fault.machineValue = "1";
+        fault.detail = "PowerShell.Silent=1" + Onset(rng, fault);
+        break;
+    case FaultKind::PowerShellPolicySilent:
+        fault.machineKey = "PowerShell.PolicySilent";
+        fault.machineValue = "1";
+        fault.detail = "PowerShell.PolicySilent=1" + Onset(rng, fault);
+        break;
+    case FaultKind::PowerShellHang:
+        fault.machineKey = "PowerShell.Hang";
+        fault.machineValue = std::to_string(1 + rng.Below(120));
+        fault.detail = "PowerShell.Hang=" + fault.machineValue + Onset(rng, fault);
+        break;
+    case FaultKind::PowerShellMissing:
+        fault.detail = "powershell.exe removed" + Onset(rng, fault);
+        fault.followUp = true;
+        break;
+    case FaultKind::UpdaterKilled:
+        fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+        fault.detail = Format("SIGKILL at journal line %lld", fault.onsetLine);
+        fault.followUp = true;
+        break;
+    }
+    if (fault.followUp) {
+        // A killed update is retried, or the service's next check comes; a cleared fault is
+        // followed by that check.
+        fault.followUpCommand =
+            fault.kind == FaultKind::UpdaterKilled && rng.Chance(50) ? trialCommand : std::string("1 /s");
+        fault.detail += ", then " + fault.followUpCommand;
+    }
+    return fault;
+}
+
+} // namespace zcamp
