@@ -1,11 +1,11 @@
 // The console run's words: the input is a command line, split the way the platform splits the
 // lines it starts programs with; the words then go through the command word and the option scan.
 #include "app/command_line.h"
-#include "shared/program_paths.h"
-#include "shared/run_options.h"
 #include "fuzz/scratch_pc.h"
 #include "platform/command_words.h"
 #include "platform/text.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "tools/hub_tool.h"
 
 #include <cstddef>

@@ -4,12 +4,12 @@
 #include "fuzz/scratch_pc.h"
 #include "platform/devices.h"
 #include "platform/network.h"
-#include "sim/pc/machine_ini.h"
-#include "sim/pc/path_map.h"
-#include "sim/pc/state_file.h"
 #include "platform/profile_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
+#include "sim/pc/path_map.h"
+#include "sim/pc/state_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "platform/version_info.h"
 
 #include "platform/elf_section.h"
+#include "platform/version_block.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/path_map.h"
-#include "platform/version_block.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
 // The program's own version strings: the lookup through the translation list, and what the window's
 // refresh stores and logs.
 #include "app/own_version.h"
-#include "shared/program_paths.h"
-#include "shared/run_options.h"
 #include "platform/version_info.h"
 #include "resources/version_block_writer.h"
+#include "shared/program_paths.h"
+#include "shared/run_options.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>
