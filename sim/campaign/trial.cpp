@@ -2,6 +2,7 @@
 
 #include "sim/campaign/child_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +18,18 @@ namespace {
 constexpr const char* kPowerShell = "drive_c/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
 constexpr const char* kSuspend =
     "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
-// Real seconds an updater run may take before the trial calls it hung.
-constexpr auto kRunLimit = std::chrono::seconds(60);
+// PC seconds an updater run may take before the trial calls it hung. A dock whose hub driver never
+// reloads keeps the updater retrying its filter-driver passes for hours of PC time, and that is a
+// finished run, not a hung one; a day of PC time is not.
+constexpr double kRunLimitPcSeconds = 24 * 3600;
+// Never less real time than this, so that a slow build's start-up does not count as hanging.
+constexpr auto kMinRunLimit = std::chrono::seconds(60);
+
+std::chrono::milliseconds RunLimit(double timeScale) {
+    const auto scaled =
+        std::chrono::milliseconds(static_cast<long long>(kRunLimitPcSeconds * 1000 / timeScale));
+    return std::max<std::chrono::milliseconds>(scaled, kMinRunLimit);
+}
 // Real seconds the tools an updater left running get to end on their own.
 constexpr auto kDrainLimit = std::chrono::seconds(10);
 
@@ -232,9 +243,11 @@ RunOutcome Trial::RunUpdater(const std::string& command, const std::string& outp
         }
     };
     Say("run: Zentor_FwUpdate " + command);
-    if (!updater.Wait(kRunLimit, tick)) {
+    const auto limit = RunLimit(setup_.timeScale);
+    if (!updater.Wait(limit, tick)) {
         outcome.hung = true;
-        result_.problems.push_back({Finding::Hung, "Zentor_FwUpdate " + command + " still ran after 60 s"});
+        result_.problems.push_back({Finding::Hung, "Zentor_FwUpdate " + command + " still ran after " +
+                                                       std::to_string(limit.count() / 1000) + " s"});
     }
     // The tools it left running finish their work (or are stopped), as a tool outlives its caller.
     updater.DrainGroup(kDrainLimit);

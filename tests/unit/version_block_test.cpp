@@ -100,7 +100,8 @@ TEST(VersionBlockWriter, LaysOutNodesAsTheResourceCompilerDoes) {
 }
 
 TEST(VersionBlockWriter, FixedPartRepeatsTheVersionNumbers) {
-    const auto fixed = FindValue(Block(), L"\\");
+    const std::string block = Block(); // the answer points into it
+    const auto fixed = FindValue(block, L"\\");
     ASSERT_TRUE(fixed);
     EXPECT_FALSE(fixed->text);
     const auto info = ParseFixedInfo(fixed->bytes);
