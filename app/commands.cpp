@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include "app/version_report.h"
+#include "app/window_mode.h"
 #include "devices/tbt_host.h"
 #include "log/confirm.h"
 #include "log/debug_log.h"
@@ -23,12 +24,12 @@
 #include "versions/version_check.h"
 #include "versions/version_readers.h"
 
-namespace {
-
-constexpr const char* kUpdateWarning =
+const char* const kUpdateWarning =
     "Before the process starts, make sure the dock is stably connected to this PC and the AC adapter is "
     "stably "
     "plugged into the dock.During the process, DO NOT disconnect the dock or unplug the AC adapter.";
+
+namespace {
 
 uint16_t StartUpdate() {
     DebugLog(L"OnBnClickedStart()\n");
@@ -156,15 +157,22 @@ uint16_t CommandQuickUpdate() {
     return StartUpdate();
 }
 
-// The window is not built yet: the run ends the way it does without a window framework, never
-// as a pretended success.
+// A program built without its window ends the way it does without a window framework, never as a
+// pretended success.
 bool StartWindowFramework() {
-    plat::ConsoleError("not built yet\n");
-    return false;
+    const WindowModeLink& window = RegisteredWindowMode();
+    if (!window.startFramework || !window.run) {
+        plat::ConsoleError("no window in this build\n");
+        return false;
+    }
+    return window.startFramework();
 }
 
 void RunWindowMode() {
-    plat::ExitProcess(kGeneralFailure);
+    const WindowModeLink& window = RegisteredWindowMode();
+    if (window.run)
+        window.run();
+    plat::ExitProcess(kGeneralFailure); // the window's loop does not come back
 }
 
 void RunPause() {

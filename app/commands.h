@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The question asked before an update, by the "/u" command and by the window's Update.
+extern const char* const kUpdateWarning;
+
 uint16_t CommandServiceCheck();
 uint16_t CommandServiceUpdate();
 uint16_t CommandVersionReport();
@@ -12,7 +15,8 @@ uint16_t CommandResetDock();
 uint16_t CommandReboot();
 uint16_t CommandQuickUpdate();
 
-// The window framework; false when it cannot be started.
+// The window framework, through the window mode that the program's start registered; false when it
+// cannot be started or no window is registered.
 bool StartWindowFramework();
 // The window mode: its message loop never returns; the process ends from the window's commands.
 [[noreturn]] void RunWindowMode();

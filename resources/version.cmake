@@ -60,9 +60,22 @@ message(STATUS "Zentor_FwUpdate version information: FileVersion ${ZENTOR_FILE_V
 add_library(zentor_version_writer STATIC resources/version_block_writer.cpp resources/version_rc_writer.cpp)
 target_link_libraries(zentor_version_writer PUBLIC zentor_platform)
 zentor_expose(zentor_version_writer PUBLIC resources/version_block_writer.h resources/version_rc_writer.h)
-add_executable(make-version-info resources/make_version_info.cpp)
-target_link_libraries(make-version-info PRIVATE zentor_version_writer)
-set_target_properties(make-version-info PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+if(CMAKE_CROSSCOMPILING)
+  # A cross build cannot run what it builds: the tool comes from a build for the build machine
+  # (scripts/build-windows.sh makes one).
+  set(ZENTOR_HOST_MAKE_VERSION_INFO "" CACHE FILEPATH "make-version-info built for the build machine")
+  if(NOT EXISTS "${ZENTOR_HOST_MAKE_VERSION_INFO}")
+    message(FATAL_ERROR "A cross build needs -DZENTOR_HOST_MAKE_VERSION_INFO=<make-version-info of a host build>")
+  endif()
+  add_executable(make-version-info IMPORTED)
+  set_target_properties(make-version-info PROPERTIES IMPORTED_LOCATION ${ZENTOR_HOST_MAKE_VERSION_INFO})
+  set(make_version_info_depends ${ZENTOR_HOST_MAKE_VERSION_INFO})
+else()
+  add_executable(make-version-info resources/make_version_info.cpp)
+  target_link_libraries(make-version-info PRIVATE zentor_version_writer)
+  set_target_properties(make-version-info PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+  set(make_version_info_depends make-version-info)
+endif()
 
 set(ZENTOR_VERSION_BLOCK ${CMAKE_BINARY_DIR}/resources/version.bin)
 set(ZENTOR_VERSION_RC ${CMAKE_BINARY_DIR}/resources/Zentor_FwUpdate.rc)
@@ -70,7 +83,7 @@ add_custom_command(
   OUTPUT ${ZENTOR_VERSION_BLOCK} ${ZENTOR_VERSION_RC}
   COMMAND make-version-info ${ZENTOR_VERSION_BLOCK} ${ZENTOR_VERSION_RC}
           ${ZENTOR_VERSION_LANGUAGE} ${ZENTOR_VERSION_CODEPAGE} ${ZENTOR_VERSION_STRINGS}
-  DEPENDS make-version-info
+  DEPENDS ${make_version_info_depends}
   COMMENT "Writing the version information ${ZENTOR_FILE_VERSION} / ${ZENTOR_PRODUCT_VERSION}"
   VERBATIM)
 add_custom_target(zentor_version_info DEPENDS ${ZENTOR_VERSION_BLOCK} ${ZENTOR_VERSION_RC})

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/format.h"
+#include "platform/posix/process_end.h"
 #include "platform/text.h"
 #include "sim/pc/host_io.h"
 #include "sim/pc/sim_pc.h"
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -20,6 +22,8 @@ namespace {
 // Exit codes on Linux keep 8 bits; a parent of ours that wants the full Windows code passes a pipe
 // in ZENTOR_SIM_EXIT_FD and reads the 32 bits from it.
 int exitFd = -1;
+
+void (*endHook)() = nullptr;
 
 void TakeExitFd() {
     const char* env = std::getenv("ZENTOR_SIM_EXIT_FD");
@@ -40,6 +44,8 @@ void TakeExitFd() {
 // The journal shows the code in the width of the program's results: four hexadecimal digits for
 // 16-bit ones, eight otherwise.
 [[noreturn]] void EndProcess(uint32_t code, int hexDigits) {
+    if (void (*hook)() = std::exchange(endHook, nullptr))
+        hook();
     std::fflush(stdout);
     std::fflush(stderr);
     sim::Journal(FmtA("exit code=0x%0*X", hexDigits, code));
@@ -57,6 +63,10 @@ void TakeExitFd() {
 }
 
 } // namespace
+
+void SetProcessEndHook(void (*hook)()) {
+    endHook = hook;
+}
 
 // The programs change their current directory as they work; a relative simulated-PC root must
 // keep naming the same folder, for them and for the tools they start.

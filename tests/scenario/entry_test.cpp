@@ -221,10 +221,12 @@ TEST_F(Entry, DetectionReadsHubRevisionsAndTheTitanRidgeController) {
     EXPECT_NE(listed.out.find("Audio   FW version"), std::string::npos);
 }
 
-TEST_F(Entry, WithoutArgumentsTheMissingWindowEndsTheRunAsAFrameworkFailure) {
+TEST_F(Entry, WithoutArgumentsOnAPcWithoutAScreenTheRunEndsAsAFrameworkFailure) {
+    extraEnv["DISPLAY"] = ""; // no desktop either
+    extraEnv["WAYLAND_DISPLAY"] = "";
     const RunResult r = Run({});
     EXPECT_EQ(r.exitCode, 0x1001u);
-    EXPECT_EQ(r.err, "not built yet\n");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "\n\r\n\r");
     const auto log = DebugLog();
     const int fatal = Find(log, "Fatal Error: MFC initialization failed\n");

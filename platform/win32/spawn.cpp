@@ -1,0 +1,184 @@
+#include "platform/spawn.h"
+
+#include "platform/win32/message_source.h"
+#include "platform/win32/unique_handle.h"
+
+#include <shellapi.h>
+#include <vector>
+#include <windows.h>
+
+namespace plat {
+
+using win::UniqueHandle;
+
+struct Process::State {
+    UniqueHandle process;
+    DWORD id = 0;
+    UniqueHandle output; // the read end of the pipe, with Output::Capture
+};
+
+class ProcessAccess {
+  public:
+    static std::unique_ptr<Process::State>& Of(Process& process) { return process.state_; }
+};
+
+Process::Process() = default;
+Process::~Process() = default;
+Process::Process(Process&& other) noexcept = default;
+Process& Process::operator=(Process&& other) noexcept = default;
+
+bool Process::IsValid() const {
+    return state_ && state_->process.Valid();
+}
+
+uint32_t Process::Id() const {
+    return state_ ? state_->id : 0;
+}
+
+bool Process::Wait(uint32_t timeoutMs) {
+    return IsValid() && ::WaitForSingleObject(state_->process.Get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+uint32_t Process::ExitCode() {
+    DWORD code = kStillActive;
+    if (!IsValid() || !::GetExitCodeProcess(state_->process.Get(), &code))
+        return kStillActive;
+    return code;
+}
+
+bool Process::Terminate(uint32_t code) {
+    return IsValid() && ::TerminateProcess(state_->process.Get(), code);
+}
+
+// An anonymous pipe has no timed read: what waits in it is looked at with PeekNamedPipe, in short
+// steps until the time is up, so that a read never blocks past its limit.
+long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
+    if (!state_ || !state_->output.Valid() || size == 0)
+        return 0;
+    const HANDLE pipe = state_->output.Get();
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+            return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1; // every writer closed
+        if (available > 0) {
+            const DWORD chunk = available < size ? available : static_cast<DWORD>(size);
+            DWORD read = 0;
+            if (!::ReadFile(pipe, buffer, chunk, &read, nullptr))
+                return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+            return static_cast<long>(read);
+        }
+        const DWORD elapsed = ::GetTickCount() - started;
+        if (timeoutMs != kInfinite && elapsed >= timeoutMs)
+            return kReadTimedOut;
+        ::Sleep(timeoutMs == kInfinite || timeoutMs - elapsed > 10 ? 10 : timeoutMs - elapsed);
+    }
+}
+
+bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, Process& process,
+                  uint32_t& error) {
+    process = Process();
+    // CreateProcessW may write into the command line, so it gets a copy of its own.
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    UniqueHandle readEnd, writeEnd;
+    BOOL inherit = FALSE;
+    if (output == Output::Capture) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+        if (!::CreatePipe(readEnd.Receive(), writeEnd.Receive(), &attributes, 0)) {
+            error = ::GetLastError();
+            return false;
+        }
+        // Only the child gets the write end; our read end must not reach it, or the pipe would
+        // never report its end.
+        ::SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = writeEnd.Get();
+        startup.hStdError = writeEnd.Get();
+        inherit = TRUE;
+    }
+    PROCESS_INFORMATION info{};
+    const DWORD flags = hidden ? CREATE_NO_WINDOW : 0;
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr, &startup,
+                          &info)) {
+        error = ::GetLastError();
+        return false;
+    }
+    UniqueHandle thread(info.hThread);
+    auto& state = ProcessAccess::Of(process);
+    state = std::make_unique<Process::State>();
+    state->process.Reset(info.hProcess);
+    state->id = info.dwProcessId;
+    state->output = std::move(readEnd);
+    error = 0;
+    return true; // our copy of the write end closes here, so only the child holds it
+}
+
+bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
+               uint32_t& error) {
+    process = Process();
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.hwnd = nullptr;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = nullptr;
+    info.nShow = hidden ? SW_HIDE : SW_SHOW;
+    if (!::ShellExecuteExW(&info)) {
+        error = ::GetLastError();
+        return false;
+    }
+    auto& state = ProcessAccess::Of(process);
+    state = std::make_unique<Process::State>();
+    state->process.Reset(info.hProcess);
+    state->id = info.hProcess ? ::GetProcessId(info.hProcess) : 0;
+    error = 0;
+    return true;
+}
+
+namespace {
+
+MessageSource* currentSource = nullptr;
+
+} // namespace
+
+void SetMessageSource(MessageSource* source) {
+    currentSource = source;
+}
+
+// One primitive for both: the process handle (when there is one) and, while a window exists, the
+// thread's message queue. An ended process comes before a message, as the order of the handles
+// makes the system report it.
+WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
+    HANDLE handles[1];
+    DWORD count = 0;
+    if (process && process->IsValid())
+        handles[count++] = ProcessAccess::Of(*process)->process.Get();
+    DWORD result;
+    if (currentSource)
+        result = ::MsgWaitForMultipleObjects(count, handles, FALSE, timeoutMs, QS_ALLINPUT);
+    else if (count > 0)
+        result = ::WaitForSingleObject(handles[0], timeoutMs);
+    else {
+        ::Sleep(timeoutMs);
+        return WaitResult::Timeout;
+    }
+    if (count > 0 && result == WAIT_OBJECT_0)
+        return WaitResult::ProcessEnded;
+    if (currentSource && result == WAIT_OBJECT_0 + count)
+        return WaitResult::Message;
+    return WaitResult::Timeout;
+}
+
+void DispatchPendingMessages() {
+    if (currentSource && currentSource->dispatchPending)
+        currentSource->dispatchPending();
+}
+
+} // namespace plat

@@ -1,0 +1,58 @@
+// The thread's message queue and the window's timers.
+#include "platform/window.h"
+
+#include "platform/win32/window_state.h"
+
+#include <windows.h>
+
+namespace plat {
+
+using namespace plat::win;
+
+void SetWindowTimer(int timerId, uint32_t milliseconds) {
+    if (const HWND hwnd = MainWindow().hwnd)
+        ::SetTimer(hwnd, static_cast<UINT_PTR>(timerId), milliseconds, nullptr);
+}
+
+void KillWindowTimer(int timerId) {
+    if (const HWND hwnd = MainWindow().hwnd)
+        ::KillTimer(hwnd, static_cast<UINT_PTR>(timerId));
+}
+
+bool PeekWindowMessage(WindowMessage& message) {
+    MSG msg;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        return false;
+    switch (msg.message) {
+    case WM_CHAR:
+        message = {WindowMessage::Kind::Char, static_cast<uint32_t>(msg.wParam)};
+        break;
+    case WM_QUIT:
+        message = {WindowMessage::Kind::Quit, static_cast<uint32_t>(msg.wParam)};
+        break;
+    default:
+        message = {WindowMessage::Kind::Other, 0};
+        break;
+    }
+    return true;
+}
+
+bool PumpWindowMessage() {
+    MSG msg;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) || msg.message == WM_QUIT)
+        return false;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+    return true;
+}
+
+void PostQuitMessage(uint32_t exitCode) {
+    ::PostQuitMessage(static_cast<int>(exitCode));
+}
+
+void WaitWindowMessage() {
+    // WaitMessage alone would sleep past a message that was looked at and left in the queue.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+} // namespace plat

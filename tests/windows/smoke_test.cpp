@@ -1,0 +1,133 @@
+// The two programs as built for Windows, started the way a script or the update service starts
+// them. Without a dock (none under Wine) every command must end at the dock check.
+#include "win_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+using wintest::BinFolder;
+using wintest::Quoted;
+using wintest::RunProgram;
+using wintest::ScratchFolder;
+
+constexpr uint32_t kGeneralFailure = 0x1001;
+constexpr uint32_t kToolNotStarted = 0x1002;
+
+// A package root holding its own copy of the updater, so that its debug log lands in the scratch folder.
+std::filesystem::path CopyUpdater(const ScratchFolder& package) {
+    const auto exe = package / L"Zentor_FwUpdate.exe";
+    std::filesystem::copy_file(BinFolder() / L"Zentor_FwUpdate.exe", exe);
+    return exe;
+}
+
+TEST(WindowsUpdater, EveryCommandWithoutTheDockFailsTheDockCheck) {
+    const wchar_t* words[] = {L"1",     L"2",  L"/v",           L"/v /l",    L"/u",
+                              L"/u /s", L"/r", L"/forcereboot", L"/update2", L"/nonsense"};
+    for (const wchar_t* word : words) {
+        SCOPED_TRACE(std::string(word, word + wcslen(word)));
+        ScratchFolder package;
+        const auto exe = CopyUpdater(package);
+        const auto run = RunProgram(Quoted(exe) + L" " + word, package.Path());
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, kGeneralFailure);
+        const auto log = wintest::ReadUtf16File(package / L"debug.log");
+        ASSERT_TRUE(log.has_value()) << "debug.log missing or without its byte order mark";
+        EXPECT_NE(log->find(L"Dock connection check fail"), std::wstring::npos);
+        EXPECT_NE(log->find(L"\r\n"), std::wstring::npos);
+    }
+}
+
+TEST(WindowsUpdater, SecondInstanceIsRefusedWithoutALogLine) {
+    // The test holds the mutex itself: without a dock a real first instance would not stay.
+    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"ZENTOR_FW_UPDATE");
+    ASSERT_NE(held, nullptr);
+    ScratchFolder package;
+    const auto exe = CopyUpdater(package);
+    const auto run = RunProgram(Quoted(exe) + L" /v", package.Path());
+    ::CloseHandle(held);
+    EXPECT_EQ(run.exitCode, kGeneralFailure);
+    EXPECT_NE(run.output.find("Only one instance is allow!\n\r"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(package / L"debug.log"));
+
+    // Released (or abandoned by a killed holder), the mutex lets the next run in.
+    const auto next = RunProgram(Quoted(exe) + L" /v", package.Path());
+    EXPECT_EQ(next.exitCode, kGeneralFailure);
+    EXPECT_EQ(next.output.find("Only one instance"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(package / L"debug.log"));
+}
+
+TEST(WindowsUpdater, EveryStartResetsTheHubTargetsInTheWindowsFolder) {
+    // A bare file name: the profile calls resolve it to the Windows directory.
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"TargetID_U3", L"21090820", L"5", L"SpiFlash.ini"));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"TargetID_U3", L"2F7A307F", L"7", L"SpiFlash.ini"));
+    ASSERT_TRUE(::WritePrivateProfileStringW(L"Other", L"Keep", L"yes", L"SpiFlash.ini"));
+    ScratchFolder package;
+    const auto exe = CopyUpdater(package);
+    RunProgram(Quoted(exe) + L" 1", package.Path());
+    wchar_t value[32] = {};
+    for (const wchar_t* key : {L"21090820", L"2F7A307F"}) {
+        ::GetPrivateProfileStringW(L"TargetID_U3", key, L"missing", value, 32, L"SpiFlash.ini");
+        EXPECT_STREQ(value, L"0") << key;
+    }
+    ::GetPrivateProfileStringW(L"Other", L"Keep", L"missing", value, 32, L"SpiFlash.ini");
+    EXPECT_STREQ(value, L"yes");
+    EXPECT_FALSE(std::filesystem::exists(package / L"SpiFlash.ini"));
+}
+
+// Halvet runs HUBIspTool.exe of its current folder through the shell and hands its code on.
+TEST(WindowsHalvet, RunsTheHubToolAndRecordsItsExitCode) {
+    struct Case {
+        const char* what;
+        const char* misc; // SpiFlash.ini of the current folder
+        bool toolPresent;
+        uint32_t toolCode;
+        uint32_t expectedCode;
+        const char* expectedLog; // ReturnCode.log, nothing when null
+        int expectedShow;
+    } cases[] = {
+        {"hidden by default, 32-bit code recorded", "[Misc]\r\nReturnLog=1\r\n", true, 0x12345, 0x12345,
+         "FW Upgrade, ErrorCode: 74565\r\n", SW_HIDE},
+        {"shown when asked", "[Misc]\r\nHideWindows=0\r\nReturnLog=1\r\n", true, 0, 0,
+         "FW Upgrade, ErrorCode: 0\r\n", SW_SHOW},
+        {"a negative code as a signed number", "[Misc]\r\nReturnLog=1\r\n", true, 0xFFFFFFFE, 0xFFFFFFFE,
+         "FW Upgrade, ErrorCode: -2\r\n", SW_HIDE},
+        {"no log unless asked", "[Misc]\r\nHideWindows=1\r\n", true, 7, 7, nullptr, SW_HIDE},
+        {"no tool: 0x1002", "[Misc]\r\nReturnLog=1\r\n", false, 0, kToolNotStarted,
+         "FW Upgrade, ErrorCode: 4098\r\n", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder work;
+        wintest::WriteBytes(work / L"SpiFlash.ini", c.misc);
+        if (c.toolPresent) {
+            std::filesystem::copy_file(BinFolder() / L"stand_in_tool.exe", work / L"HUBIspTool.exe");
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(c.toolCode));
+            wintest::WriteBytes(work / L"StandInExit.txt", hex);
+        }
+        // Halvet itself stays in the build folder: the tool is looked for in the current folder.
+        const auto run = RunProgram(Quoted(BinFolder() / L"Halvet.exe"), work.Path());
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, c.expectedCode);
+        const auto log = wintest::ReadBytes(work / L"ReturnCode.log");
+        if (c.expectedLog)
+            EXPECT_EQ(log.value_or("(missing)"), c.expectedLog);
+        else
+            EXPECT_FALSE(log.has_value());
+        if (c.toolPresent) {
+            const auto record = wintest::ReadBytes(work / L"StandIn.txt").value_or("");
+            EXPECT_NE(record.find("args: /U\r\n"), std::string::npos) << record;
+            EXPECT_NE(record.find("show: " + std::to_string(c.expectedShow) + "\r\n"), std::string::npos)
+                << record;
+        }
+    }
+}
+
+} // namespace

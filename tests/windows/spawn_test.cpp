@@ -1,0 +1,104 @@
+// The platform's process calls and the tool runners over them, with real Windows child processes
+// (the stand-in tool beside this test).
+#include "platform/spawn.h"
+#include "shared/program_paths.h"
+#include "tools/exec_and_wait.h"
+#include "tools/run_and_capture.h"
+#include "win_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using wintest::BinFolder;
+using wintest::Quoted;
+
+std::wstring StandIn(const std::wstring& arguments) {
+    return Quoted(BinFolder() / L"stand_in_tool.exe") + L" " + arguments;
+}
+
+// The runners log; the log goes into a scratch package root.
+class ToolRunners : public ::testing::Test {
+  protected:
+    void SetUp() override { ProgramPaths.programFolder = package_.Path().wstring(); }
+    wintest::ScratchFolder package_;
+};
+
+TEST(WindowsProcess, ExitCodesKeepAll32Bits) {
+    for (const uint32_t code : {0u, 1u, 0x1002u, 0x12345678u, 0xFFFFFFFFu}) {
+        plat::Process process;
+        uint32_t error = 99;
+        wchar_t hex[16];
+        swprintf(hex, 16, L"%x", code);
+        ASSERT_TRUE(plat::StartProcess(StandIn(L"exit " + std::wstring(hex)), plat::Output::Inherit, true,
+                                       process, error));
+        EXPECT_EQ(error, 0u);
+        EXPECT_NE(process.Id(), 0u);
+        ASSERT_TRUE(process.Wait(30000));
+        EXPECT_EQ(process.ExitCode(), code);
+    }
+}
+
+TEST(WindowsProcess, MissingProgramReportsFileNotFound) {
+    plat::Process process;
+    uint32_t error = 0;
+    EXPECT_FALSE(plat::StartProcess(L"NoSuchTool_4711.exe /x", plat::Output::Inherit, true, process, error));
+    EXPECT_EQ(error, 2u);
+    EXPECT_FALSE(process.IsValid());
+}
+
+TEST(WindowsProcess, CapturedReadsTimeOutWhileTheToolIsSilentAndEndWithIt) {
+    plat::Process process;
+    uint32_t error = 0;
+    ASSERT_TRUE(plat::StartProcess(StandIn(L"hang"), plat::Output::Capture, true, process, error));
+    std::string got;
+    char buffer[64];
+    while (got.find('\n') == std::string::npos) {
+        const long n = process.ReadOutputFor(buffer, sizeof buffer, 30000);
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "started\n");
+    EXPECT_EQ(process.ReadOutputFor(buffer, sizeof buffer, 200), plat::kReadTimedOut);
+    EXPECT_EQ(process.ExitCode(), plat::kStillActive);
+    ASSERT_TRUE(process.Terminate(300));
+    ASSERT_TRUE(process.Wait(30000));
+    EXPECT_EQ(process.ExitCode(), 300u);
+    EXPECT_EQ(process.ReadOutputFor(buffer, sizeof buffer, 30000), 0); // every writer gone
+}
+
+TEST(WindowsProcess, WaitReturnsAtTheEndOrAtTheTimeout) {
+    plat::Process sleeper;
+    uint32_t error = 0;
+    ASSERT_TRUE(plat::StartProcess(StandIn(L"hang"), plat::Output::Inherit, true, sleeper, error));
+    EXPECT_EQ(plat::WaitForProcessOrMessage(&sleeper, 100), plat::WaitResult::Timeout);
+    sleeper.Terminate(5);
+    EXPECT_EQ(plat::WaitForProcessOrMessage(&sleeper, 30000), plat::WaitResult::ProcessEnded);
+    EXPECT_EQ(plat::WaitForProcessOrMessage(nullptr, 10), plat::WaitResult::Timeout);
+}
+
+TEST_F(ToolRunners, ExecAndWaitGivesTheLow16BitsOrTheStartFailure) {
+    EXPECT_EQ(ExecAndWait(StandIn(L"exit 0"), 3, false), 0);
+    EXPECT_EQ(ExecAndWait(StandIn(L"exit 12345678"), 3, false), 0x5678);
+    EXPECT_EQ(ExecAndWait(L"NoSuchTool_4711.exe", 3, false), 0x1002);
+    const auto log = wintest::ReadUtf16File(package_ / L"debug.log");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find(L"CreateProcess success, ProcessID="), std::wstring::npos);
+    EXPECT_NE(log->find(L"(NoSuchTool_4711.exe) CreateProcess fail, ret=0x2h"), std::wstring::npos);
+}
+
+TEST_F(ToolRunners, RunAndCaptureCollectsBothStreamsInOrder) {
+    const std::wstring text = RunAndCapture(StandIn(L"print 5000"));
+    std::wstring expected;
+    for (int i = 0; i < 5000; ++i) {
+        if (i == 2500)
+            expected += L"<stderr>\n";
+        expected += static_cast<wchar_t>(L'a' + i % 26);
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(RunAndCapture(L"NoSuchTool_4711.exe"), L"");
+}
+
+} // namespace
