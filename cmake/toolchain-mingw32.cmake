@@ -18,7 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Floating point in SSE2 registers, not the x87 stack: the window's layout is computed in doubles and
 # must round to the same pixels as in the 64-bit Linux build. Every PC the product supports has SSE2.
-# GCC 12's libstdc++ makes -Wrestrict report overlapping copies inside std::string's own insert and
-# replace when they are inlined for 32 bits (GCC bug 105329); the reports name no code of ours.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -Wno-restrict")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -23,11 +23,12 @@ fi
 # The version information is written by a build tool, which must run here: it comes from a build
 # for this machine.
 echo "== build tool for this machine"
-cmake -S . -B build/windows/host -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/windows/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build/windows/host -j "$jobs" make-version-info
 
 echo "== cross build for 32-bit Windows"
-cmake -S . -B build/windows/cross -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# RelWithDebInfo (-O2), as the Linux build; the deliverables are stripped when linked.
+cmake -S . -B build/windows/cross -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
   -DZENTOR_HOST_MAKE_VERSION_INFO="$root/build/windows/host/resources/make-version-info" >/dev/null
 ninja -C build/windows/cross -j "$jobs" Zentor_FwUpdate Halvet
@@ -41,16 +42,17 @@ fail() {
   echo "build-windows: $*" >&2
   exit 1
 }
-file "$out/Zentor_FwUpdate.exe" | grep -q 'PE32 executable (console) Intel 80386' || fail "Zentor_FwUpdate.exe is no 32-bit console program"
-file "$out/Halvet.exe" | grep -q 'PE32 executable (GUI) Intel 80386' || fail "Halvet.exe is no 32-bit program without console"
+grep -q 'PE32 executable (console) Intel 80386' <<<"$(file "$out/Zentor_FwUpdate.exe")" || fail "Zentor_FwUpdate.exe is no 32-bit console program"
+grep -q 'PE32 executable (GUI) Intel 80386' <<<"$(file "$out/Halvet.exe")" || fail "Halvet.exe is no 32-bit program without console"
 rsrc() { i686-w64-mingw32-objdump -s -j .rsrc "$1" >/dev/null 2>&1 || fail "$1 has no resources"; }
 rsrc "$out/Zentor_FwUpdate.exe"
 rsrc "$out/Halvet.exe"
 grep -q 'level="requireAdministrator"' "$out/Zentor_FwUpdate.exe" || fail "Zentor_FwUpdate.exe: manifest missing"
 grep -q 'Microsoft.Windows.Common-Controls' "$out/Zentor_FwUpdate.exe" || fail "Zentor_FwUpdate.exe: common controls 6 missing"
 grep -q 'level="asInvoker"' "$out/Halvet.exe" || fail "Halvet.exe: manifest missing"
-strings -el "$out/Zentor_FwUpdate.exe" | grep -qx 'VS_VERSION_INFO' || fail "Zentor_FwUpdate.exe: version information missing"
-strings -el "$out/Zentor_FwUpdate.exe" | grep -qx 'ProductVersion' || fail "Zentor_FwUpdate.exe: ProductVersion missing"
+wide_strings=$(strings -el "$out/Zentor_FwUpdate.exe")
+grep -qx 'VS_VERSION_INFO' <<<"$wide_strings" || fail "Zentor_FwUpdate.exe: version information missing"
+grep -qx 'ProductVersion' <<<"$wide_strings" || fail "Zentor_FwUpdate.exe: ProductVersion missing"
 
 echo "== built into $out"
 file "$out/Zentor_FwUpdate.exe" "$out/Halvet.exe"

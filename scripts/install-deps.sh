@@ -5,11 +5,11 @@ need=()
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzzing harnesses.
 # binutils (objcopy) puts the version block into the program; the MinGW windres checks the
 # resource script that the Windows build will compile.
-# FLTK shows the window on a real display; Xvfb, xdotool, xwininfo (x11-utils) and ImageMagick let
+# FLTK shows the window on a real display; Xvfb, xdotool, x11-utils, ImageMagick and python3 let
 # the desktop window test drive and photograph it, in the DejaVu fonts.
 for pkg in g++ cmake ninja-build libgtest-dev libgmock-dev clang-format clang libclang-rt-14-dev binutils \
   binutils-mingw-w64-i686 \
-  libfltk1.3-dev fonts-dejavu-core xvfb xdotool x11-utils imagemagick; do
+  libfltk1.3-dev fonts-dejavu-core xvfb xdotool x11-utils imagemagick python3; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

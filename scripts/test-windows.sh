@@ -9,10 +9,22 @@ cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${JOBS:-2}
 
+# 32-bit Wine (hence the i386 architecture) and Xvfb, when missing.
+need=()
+for pkg in wine wine32:i386 wine64 xvfb; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== installing ${need[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
 if [ "${1:-}" != "--no-build" ]; then
   bash scripts/build-windows.sh
 fi
-tests=(windows_unit_tests windows_smoke_tests windows_differential_tests)
+tests=(windows_unit_tests windows_smoke_tests windows_differential_tests window_tests)
 ninja -C build/windows/cross -j "$jobs" "${tests[@]}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zentor-wine-XXXXXX")
@@ -40,6 +52,7 @@ export DISPLAY=:$(cat "$scratch/display")
 # One persistent server and a booted prefix up front: otherwise Wine's background services hold the
 # output of the first test and every start stalls on them.
 echo "== preparing the Wine prefix"
+mkdir -p "$WINEPREFIX"
 wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1 </dev/null
 
@@ -51,4 +64,56 @@ for t in "${tests[@]}"; do
     status=1
   fi
 done
+# The window for real: the window service's test program left open, and the updater itself, each found
+# by its title, photographed (the blue notice lines must show) and ended by a key as a person would.
+title="Orvana Thunderbolt 3 Dock Varo_Vantra Dock firmware update"
+shots=build/windows/screenshots
+mkdir -p "$shots"
+# open_window program folder key wanted-exit-code screenshot [arguments...]
+open_window() {
+  local exe=$1 folder=$2 key=$3 wanted=$4 shot=$5
+  shift 5
+  (cd "$folder" && exec wine "$exe" "$@" >/dev/null 2>&1 </dev/null) &
+  local pid=$! window
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n1)
+  if [ -z "$window" ]; then
+    kill "$pid" 2>/dev/null || true
+    echo "FAIL: $exe showed no window"
+    status=1
+    return
+  fi
+  sleep 1 # its first paint
+  import -window root "$shots/$shot"
+  local blue
+  blue=$(convert "$shots/$shot" -alpha off -fill black +opaque "rgb(0,0,255)" -fill white -opaque "rgb(0,0,255)" \
+    -format "%[fx:mean>0]" info:)
+  [ "$blue" = 1 ] || { echo "FAIL: no blue notice lines in $shots/$shot"; status=1; }
+  # Without a window manager keys go to the window under the pointer.
+  xdotool mousemove --window "$window" 300 400 click 1
+  sleep 0.5
+  xdotool key "$key"
+  local end=$((SECONDS + 30)) code=timeout
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+  else
+    wait "$pid" && code=0 || code=$?
+  fi
+  if [ "$code" = "$wanted" ]; then
+    echo "ok: $key ends $(basename "$exe") with $code ($shots/$shot)"
+  else
+    echo "FAIL: $key ends $(basename "$exe") with $code, wanted $wanted"
+    status=1
+  fi
+}
+echo "== the window (Wine)"
+bin=$root/build/windows/cross/bin
+open_window "$bin/window_tests.exe" "$bin" Escape 20 window-service.png --demo
+# The updater in a package folder of its own: without a dock its window still opens, and its close
+# box ends it with 0 (after putting back anything an update changed).
+package=$scratch/package
+mkdir -p "$package"
+cp "$bin/Zentor_FwUpdate.exe" "$package/"
+open_window "$package/Zentor_FwUpdate.exe" "$package" alt+F4 0 updater-window.png
+
 exit $status

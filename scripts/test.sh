@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: in a plain build and in a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer that halts on the first report. Then every
-# fuzzing harness runs for a few seconds from its seed corpus (scripts/fuzz.sh, clang build).
+# fuzzing harness runs for a few seconds from its seed corpus (scripts/fuzz.sh, clang build), and the
+# Windows programs are cross-built and tested under Wine (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +22,5 @@ echo "== sanitizer build"
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZENTOR_SANITIZE=ON
 echo "== fuzzing harnesses, ${FUZZ_SECONDS:-5} s each"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
+echo "== Windows build, tests under Wine"
+JOBS=$jobs bash scripts/test-windows.sh

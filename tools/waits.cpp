@@ -23,7 +23,7 @@ void WaitOneSecond(plat::Process* tool) {
             break;
         case plat::WaitResult::ProcessEnded:
             // A tool that ended with 259 still reads as running: it must not make the loop spin.
-            if (tool->ExitCode() != plat::kStillActive)
+            if (tool == nullptr || tool->ExitCode() != plat::kStillActive)
                 return;
             toolRunning = false;
             break;

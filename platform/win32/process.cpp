@@ -17,8 +17,7 @@ namespace plat {
 
 // The 8-bit arguments of main are in the ANSI code page and lose what it cannot hold; the
 // arguments come again from the wide command line, split by the runtime as for a wide entry point.
-int RunWideMain(int argc, char** argv, WideMain wmain) {
-    (void)argv;
+int RunWideMain(int, char**, WideMain wmain) {
     int wideCount = 0;
     wchar_t** wideArgs = nullptr;
     wchar_t** environment = nullptr;
@@ -30,8 +29,6 @@ int RunWideMain(int argc, char** argv, WideMain wmain) {
     std::vector<std::wstring> args;
     for (int i = 0; i < wideCount; ++i)
         args.emplace_back(wideArgs[i] ? wideArgs[i] : L"");
-    if (args.empty() && argc > 0)
-        args.emplace_back(L"");
     std::vector<wchar_t*> pointers;
     for (auto& arg : args)
         pointers.push_back(arg.data());

@@ -123,7 +123,9 @@ bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hi
     process = Process();
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // A hidden start is an unattended one: the shell must not answer a missing program with an
+    // error box that nobody sees and that would hold the caller until someone closes it.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | (hidden ? SEE_MASK_FLAG_NO_UI : 0);
     info.hwnd = nullptr;
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
@@ -153,8 +155,9 @@ void SetMessageSource(MessageSource* source) {
 }
 
 // One primitive for both: the process handle (when there is one) and, while a window exists, the
-// thread's message queue. An ended process comes before a message, as the order of the handles
-// makes the system report it.
+// thread's message queue (QS_ALLINPUT). MWMO_INPUTAVAILABLE also wakes for messages that are already
+// waiting but were looked at without being removed (the window's Escape check peeks). An ended
+// process comes before a message: the system reports the lowest index that is ready.
 WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
     HANDLE handles[1];
     DWORD count = 0;
@@ -162,7 +165,7 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
         handles[count++] = ProcessAccess::Of(*process)->process.Get();
     DWORD result;
     if (currentSource)
-        result = ::MsgWaitForMultipleObjects(count, handles, FALSE, timeoutMs, QS_ALLINPUT);
+        result = ::MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     else if (count > 0)
         result = ::WaitForSingleObject(handles[0], timeoutMs);
     else {

@@ -24,17 +24,41 @@ std::filesystem::path WindowsFolder() {
 }
 
 // Rows whose expectation rests on the simulated PC's 8-bit code page, UTF-8: Windows reads and
-// writes 8-bit profile files in the ANSI code page.
-const std::set<std::string> kCodePageRows = {};
+// writes 8-bit profile files in the ANSI code page. Not compared.
+const std::set<std::string> kCodePageRows = {
+    "UTF-8 without byte order mark",
+    "bytes that are no UTF-8 survive",
+    "a UTF-8 file stays UTF-8",
+};
 
-bool Skipped(const char* what) {
-    return kCodePageRows.count(what) != 0;
+// Wine's profile writer rewrites the whole file from what it parsed (every line ends in CR LF, blank
+// lines and the blanks around "=" go, text after a NUL goes), where Windows edits the one line in
+// place, as the simulated PC does. For these rows only what reads back afterwards is compared.
+const std::set<std::string> kWineRewritesTheFile = {
+    "a new key goes after the last key of its section",
+    "a new key in a section without keys follows its header",
+    "a new section goes at the end",
+    "a new section after a last line without line end",
+    "a value is replaced in place, other lines byte for byte",
+    "NUL padding of other lines survives",
+    "NUL padding of a UTF-16 file survives",
+};
+
+// Wine reads a binary number longer than 32 bits as neither the simulated PC nor its own hexadecimal
+// reading does (0b1, 32 zeros, 11 gives 0x4000000, not the low bits 3); which one Windows follows is
+// for a Windows PC to tell (docs/windows.md).
+const std::set<std::string> kWineDisagrees = {
+    "integer: binary beyond 32 bits keeps the low bits",
+};
+
+bool Listed(const std::set<std::string>& rows, const char* what) {
+    return rows.count(what) != 0;
 }
 
 TEST(ProfileAgainstWindows, ReadsAsTheSimulatedPc) {
     const auto file = WindowsFolder() / L"test.ini";
     for (const auto& c : profilecases::ReadCases()) {
-        if (Skipped(c.what))
+        if (Listed(kCodePageRows, c.what) || Listed(kWineDisagrees, c.what))
             continue;
         SCOPED_TRACE(c.what);
         ::DeleteFileW(file.c_str());
@@ -43,8 +67,9 @@ TEST(ProfileAgainstWindows, ReadsAsTheSimulatedPc) {
         EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, L"test.ini"), c.expected);
         EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"dflt  ", c.bufferChars, file.wstring()),
                   c.expected);
-        if (c.expectedInt)
+        if (c.expectedInt) {
             EXPECT_EQ(plat::ReadProfileInt(c.section, c.key, 77, L"test.ini"), *c.expectedInt);
+        }
     }
     ::DeleteFileW(file.c_str());
 }
@@ -52,14 +77,16 @@ TEST(ProfileAgainstWindows, ReadsAsTheSimulatedPc) {
 TEST(ProfileAgainstWindows, WritesAsTheSimulatedPc) {
     const auto file = WindowsFolder() / L"zentor-write-test.ini";
     for (const auto& c : profilecases::WriteCases()) {
-        if (Skipped(c.what))
+        if (Listed(kCodePageRows, c.what))
             continue;
         SCOPED_TRACE(c.what);
         ::DeleteFileW(file.c_str());
         if (c.before)
             wintest::WriteBytes(file, *c.before);
         ASSERT_TRUE(plat::WriteProfileText(c.section, c.key, c.value, L"zentor-write-test.ini"));
-        EXPECT_EQ(wintest::ReadBytes(file), c.after);
+        if (!Listed(kWineRewritesTheFile, c.what)) {
+            EXPECT_EQ(wintest::ReadBytes(file), c.after);
+        }
         EXPECT_EQ(plat::ReadProfileText(c.section, c.key, L"", 260, L"zentor-write-test.ini"),
                   c.readBack.value_or(c.value));
     }

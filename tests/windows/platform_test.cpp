@@ -9,10 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <windows.h>
 
 namespace {
 
 using wintest::BinFolder;
+
+// The system's own text for an error code, in the system's wording (Wine's differs from Windows').
+std::wstring SystemText(DWORD code) {
+    wchar_t text[512] = {};
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                     code, 0, text, 512, nullptr);
+    EXPECT_GT(n, 0u);
+    return std::wstring(text, n);
+}
 
 TEST(WindowsRegistry, BackupKeyIsWrittenReadAndDeleted) {
     const std::wstring parent = L"SOFTWARE\\ZentorWindowsTest";
@@ -47,12 +57,12 @@ TEST(WindowsFiles, SharingIsHonouredAcrossOpens) {
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_TRUE(writer.Write("abc"));
     EXPECT_FALSE(plat::File::OpenRead(path, plat::Share::Read).IsOpen());
-    EXPECT_NE(plat::LastErrorMessage().find(L"being used by another process"), std::wstring::npos);
+    EXPECT_EQ(plat::LastErrorMessage(), SystemText(ERROR_SHARING_VIOLATION));
     writer.Close();
     EXPECT_TRUE(plat::AppendFileBytes(path, "def"));
     EXPECT_EQ(plat::ReadFileBytes(path), "abcdef");
     EXPECT_FALSE(plat::File::OpenRead((folder / L"missing.txt").wstring(), plat::Share::Read).IsOpen());
-    EXPECT_NE(plat::LastErrorMessage().find(L"cannot find the file"), std::wstring::npos);
+    EXPECT_EQ(plat::LastErrorMessage(), SystemText(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(WindowsFiles, TemporaryFilesAndModulePath) {

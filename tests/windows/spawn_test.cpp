@@ -1,6 +1,7 @@
 // The platform's process calls and the tool runners over them, with real Windows child processes
 // (the stand-in tool beside this test).
 #include "platform/spawn.h"
+#include "platform/win32/message_source.h"
 #include "shared/program_paths.h"
 #include "tools/exec_and_wait.h"
 #include "tools/run_and_capture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -77,6 +79,33 @@ TEST(WindowsProcess, WaitReturnsAtTheEndOrAtTheTimeout) {
     sleeper.Terminate(5);
     EXPECT_EQ(plat::WaitForProcessOrMessage(&sleeper, 30000), plat::WaitResult::ProcessEnded);
     EXPECT_EQ(plat::WaitForProcessOrMessage(nullptr, 10), plat::WaitResult::Timeout);
+}
+
+int dispatchedMessages = 0;
+
+void DispatchAll() {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        ++dispatchedMessages;
+}
+
+TEST(WindowsProcess, WaitWakesForTheThreadsMessagesWhileASourceIsSet) {
+    MSG message;
+    ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue exists from here on
+    ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_APP, 0, 0));
+    // Looked at but left in the queue, as the window's Escape check does: it must still wake the wait.
+    ASSERT_TRUE(::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE));
+
+    EXPECT_EQ(plat::WaitForProcessOrMessage(nullptr, 100), plat::WaitResult::Timeout)
+        << "no window, no message";
+    plat::MessageSource source{DispatchAll};
+    plat::SetMessageSource(&source);
+    EXPECT_EQ(plat::WaitForProcessOrMessage(nullptr, 10000), plat::WaitResult::Message);
+    plat::DispatchPendingMessages();
+    EXPECT_EQ(dispatchedMessages, 1);
+    EXPECT_EQ(plat::WaitForProcessOrMessage(nullptr, 100), plat::WaitResult::Timeout);
+    plat::SetMessageSource(nullptr);
+    DispatchAll();
 }
 
 TEST_F(ToolRunners, ExecAndWaitGivesTheLow16BitsOrTheStartFailure) {
