@@ -21,16 +21,18 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # The version information is written by a build tool, which must run here: it comes from a build
-# for this machine.
-echo "== build tool for this machine"
-cmake -S . -B build/windows/host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build/windows/host -j "$jobs" make-version-info
+# for this machine, the one named by ZENTOR_HOST_BUILD (the test command passes its plain build) or
+# a small one of its own.
+host=${ZENTOR_HOST_BUILD:-build/windows/host}
+echo "== build tool for this machine (in $host)"
+[ -f "$host/CMakeCache.txt" ] || cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$host" -j "$jobs" make-version-info
 
 echo "== cross build for 32-bit Windows"
 # RelWithDebInfo (-O2), as the Linux build; the deliverables are stripped when linked.
 cmake -S . -B build/windows/cross -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake" \
-  -DZENTOR_HOST_MAKE_VERSION_INFO="$root/build/windows/host/resources/make-version-info" >/dev/null
+  -DZENTOR_HOST_MAKE_VERSION_INFO="$(cd "$host" && pwd)/resources/make-version-info" >/dev/null
 ninja -C build/windows/cross -j "$jobs" Zentor_FwUpdate Halvet
 
 mkdir -p "$out"
