@@ -57,27 +57,22 @@ class InterruptedRun : public Sim {
         for (const fs::path& log : FilesEndingWith(pkg, ".log"))
             fs::remove(log);
     }
-    // Runs an update and calls strike once the journal has a line containing text.
-    RunResult UpdateStrikingAt(const std::string& text, const std::function<void()>& strike) {
+    // Runs the command and calls strike with its process ID once the journal has a line
+    // containing text.
+    RunResult RunStrikingAt(const std::vector<std::string>& args, const std::string& text,
+                            const std::function<void(int)>& strike) {
         const size_t from = Journal().size();
-        Background run = Start({"/update2", "/s"});
+        Background run = Start(args);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Find(JournalSince(from), text) < 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_GE(Find(JournalSince(from), text), 0) << text;
-        strike();
+        strike(run.pid);
         return Finish(run);
     }
     // Kills an update at the first journal line containing text.
     void KillUpdateAt(const std::string& text) {
-        const size_t from = Journal().size();
-        Background run = Start({"/u", "/s"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (Find(JournalSince(from), text) < 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_GE(Find(JournalSince(from), text), 0) << text;
-        kill(run.pid, SIGKILL);
-        const RunResult r = Finish(run);
+        const RunResult r = RunStrikingAt({"/u", "/s"}, text, [](int pid) { kill(pid, SIGKILL); });
         EXPECT_FALSE(r.journalled);
     }
 };
@@ -222,7 +217,7 @@ TEST_F(InterruptedRun, ASettingPowerShellCouldNotPutBackWaitsForTheNextRun) {
                 SetMachine("Faults", c.fault, on ? "1" : "");
         };
         RemoveLogs();
-        const RunResult r = UpdateStrikingAt(": Enable=False", [&] { setFault(true); });
+        const RunResult r = RunStrikingAt({"/update2", "/s"}, ": Enable=False", [&](int) { setFault(true); });
         EXPECT_EQ(r.exitCode, 0u) << c.fault; // the update itself went well
         EXPECT_GE(Find(UpdateLog(), c.notBack + " not put back, backup key kept"), 0) << c.fault;
         EXPECT_NE(Registry().find("PWRUSB"), std::string::npos) << c.fault;
