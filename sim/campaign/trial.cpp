@@ -266,11 +266,12 @@ RunOutcome Trial::RunUpdater(const std::string& command, const std::string& outp
     if (outcome.hung) {
         const std::string what = "Zentor_FwUpdate " + command + " still ran after " +
                                  std::to_string(limit.count() / 1000) + " s and was killed";
-        result_.longByDesign = text.find(kStillActiveExit) != std::string::npos;
-        if (result_.longByDesign)
+        if (text.find(kStillActiveExit) != std::string::npos) {
+            result_.longByDesign = true;
             result_.notes.push_back(what + ": a tool ended with 259, long by design");
-        else
+        } else {
             result_.problems.push_back({Finding::Hung, what});
+        }
     }
     const std::string marker = "Zentor_FwUpdate: exit code=0x";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
