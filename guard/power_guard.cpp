@@ -4,6 +4,7 @@
 #include "devices/tbt_host.h"
 #include "guard/rtd3.h"
 #include "log/debug_log.h"
+#include "platform/format.h"
 #include "platform/power.h"
 #include "platform/registry.h"
 #include "tools/temp_files.h"
@@ -83,18 +84,42 @@ bool RecordRtd3(const SavedPowerSettingsRecord& fields) {
            key.WriteDword(L"defaultRtd3Tbt3", static_cast<uint32_t>(fields.rtd3Default));
 }
 
+// Neither PowerShell's exit code nor its silence says whether a script or cmdlet changed anything
+// (a blocked or missing powershell.exe, a WMI error, a policy that will not change), so each
+// setting put back through it is read again. The reads fill a record of their own: the saved one
+// keeps what was found before the update.
+bool Rtd3ReadsOn() {
+    SavedPowerSettingsRecord now;
+    return GetRTD3Tbt3(now) == 0 && now.rtd3Default == 1;
+}
+
+// A scope set to Default has no policy of its own, which the query reads as Undefined.
+std::wstring PolicyAsRead(const std::wstring& policy) {
+    const std::wstring known = KnownExecutionPolicy(policy);
+    return known == L"Default" ? L"Undefined" : known;
+}
+
+bool PolicyReads(const std::wstring& policy) {
+    SavedPowerSettingsRecord now;
+    return ReadExecutionPolicy(now) == 0 && now.previousPolicy == PolicyAsRead(policy);
+}
+
+bool NotPutBack(const wchar_t* setting) {
+    DebugLog(Fmt(L"%s not put back, backup key kept", setting));
+    return false;
+}
+
 // Writes back every setting the record says was changed; false at the first that cannot be put
-// back, so that the key stays for a later run.
+// back, so that the key stays for a later run, which writes them all again. The policy comes
+// last: RTD3's scripts need it at Bypass until RTD3 is back.
 bool PutBack(const SavedPowerSettingsRecord& saved) {
-    if (!WriteSuspend(true, saved.acIndex))
-        return false;
-    if (!WriteSuspend(false, saved.dcIndex))
-        return false;
-    if (saved.rtd3Default == 1 && EnRTD3Tbt3() != 0)
-        return false;
+    if (!WriteSuspend(true, saved.acIndex) || !WriteSuspend(false, saved.dcIndex))
+        return NotPutBack(L"USB selective suspend");
+    if (saved.rtd3Default == 1 && (EnRTD3Tbt3() != 0 || !Rtd3ReadsOn()))
+        return NotPutBack(L"RTD3 of the Thunderbolt controller");
     if (saved.policyWasBypass == 0 && !saved.previousPolicy.empty() &&
-        !SetExecutionPolicy(saved.previousPolicy))
-        return false;
+        (!SetExecutionPolicy(saved.previousPolicy) || !PolicyReads(saved.previousPolicy)))
+        return NotPutBack(L"Execution policy");
     return true;
 }
 
@@ -153,7 +178,8 @@ uint8_t ApplyPowerSettingsGuard() {
 void RestorePowerSettings() {
     if (PowerSettingsChanged) {
         PowerSettingsChanged = false;
-        // A failed write keeps the backup key, so that the next run puts the old values back.
+        // A setting that is not back keeps the backup key, so that the next run puts the old
+        // values back.
         if (!PutBack(SavedPowerSettings))
             return;
         PowerSettingsBackup(kBackupDelete, SavedPowerSettings);

@@ -3,18 +3,10 @@
 // settings found are kept in memory and in a registry backup key, and put back at the end. The
 // key is written before anything is changed, so a run that ends early (killed, power lost) leaves
 // a record that the next run puts back.
+#include "guard/saved_power_settings.h"
+
 #include <cstdint>
 #include <string>
-
-struct SavedPowerSettingsRecord {
-    uint32_t acIndex = 0;
-    uint32_t dcIndex = 0;
-    uint32_t policyWasBypass = 0;
-    int32_t rtd3Default = -1;
-    // The user's PowerShell execution policy as found, so that it is put back exactly; "" when it
-    // could not be read, and then it is never changed.
-    std::wstring previousPolicy;
-};
 
 extern SavedPowerSettingsRecord SavedPowerSettings;
 extern bool PowerSettingsChanged;

@@ -1,7 +1,6 @@
 #include "guard/rtd3.h"
 
 #include "devices/tbt_host.h"
-#include "guard/power_guard.h"
 #include "log/debug_log.h"
 #include "platform/files.h"
 #include "platform/format.h"

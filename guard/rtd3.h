@@ -2,7 +2,7 @@
 // The Thunderbolt controller's runtime power management (RTD3), reached through PowerShell scripts
 // written to the temporary folder, and the user's PowerShell execution policy that the scripts
 // need switched to Bypass.
-#include "guard/power_guard.h"
+#include "guard/saved_power_settings.h"
 
 #include <cstdint>
 #include <string>

@@ -8,6 +8,8 @@ namespace zcamp {
 namespace {
 
 std::string Outcome(const TrialResult& r) {
+    if (r.problems.empty() && r.longByDesign)
+        return "ok (taken for hung: long by design)";
     if (r.problems.empty())
         return r.struck ? "ok" : "ok (the fault did not strike)";
     std::set<Finding> seen;
@@ -29,7 +31,7 @@ void PrintTrialLines(const std::vector<TrialResult>& results, std::FILE* out) {
 
 void PrintTable(const std::vector<TrialResult>& results, std::FILE* out) {
     struct Row {
-        int trials = 0, ok = 0, notStruck = 0;
+        int trials = 0, ok = 0, notStruck = 0, longByDesign = 0;
         std::map<Finding, int> counts;
     };
     std::map<FaultKind, Row> rows;
@@ -41,6 +43,8 @@ void PrintTable(const std::vector<TrialResult>& results, std::FILE* out) {
                 ++row->ok;
             if (!r.struck)
                 ++row->notStruck;
+            if (r.longByDesign)
+                ++row->longByDesign;
             std::set<Finding> seen;
             for (const Problem& p : r.problems)
                 if (seen.insert(p.finding).second)
@@ -50,8 +54,9 @@ void PrintTable(const std::vector<TrialResult>& results, std::FILE* out) {
     std::fprintf(out, "\n%-24s %6s %5s", "fault kind", "trials", "ok");
     for (Finding f : AllFindings())
         std::fprintf(out, " %*s", static_cast<int>(std::string(FindingName(f)).size()), FindingName(f));
-    // Not an outcome: trials whose run ended before their fault's moment came.
-    std::fprintf(out, " %s\n", "not struck");
+    // Not outcomes: trials whose run ended before their fault's moment came, and trials with a run
+    // killed at the limit that was long by design.
+    std::fprintf(out, " %s %s\n", "not struck", "long by design");
     const auto print = [&](const char* name, const Row& row) {
         std::fprintf(out, "%-24s %6d %5d", name, row.trials, row.ok);
         for (Finding f : AllFindings()) {
@@ -59,7 +64,7 @@ void PrintTable(const std::vector<TrialResult>& results, std::FILE* out) {
             std::fprintf(out, " %*d", static_cast<int>(std::string(FindingName(f)).size()),
                          it == row.counts.end() ? 0 : it->second);
         }
-        std::fprintf(out, " %10d\n", row.notStruck);
+        std::fprintf(out, " %10d %14d\n", row.notStruck, row.longByDesign);
     };
     for (FaultKind kind : AllFaultKinds())
         if (rows.count(kind))

@@ -114,6 +114,21 @@ void DrawToolFault(Rng& rng, Fault& fault) {
     }
 }
 
+const char* PowerShellFaultKey(FaultKind kind) {
+    switch (kind) {
+    case FaultKind::PowerShellSilent:
+        return "PowerShell.Silent";
+    case FaultKind::PowerShellPolicySilent:
+        return "PowerShell.PolicySilent";
+    case FaultKind::PowerShellHang:
+        return "PowerShell.Hang";
+    case FaultKind::PowerShellPutFails:
+        return "PowerShell.PutFails";
+    default:
+        return "PowerShell.PolicyLocked";
+    }
+}
+
 } // namespace
 
 uint64_t Rng::Next() {
@@ -143,6 +158,8 @@ const std::vector<FaultKind>& AllFaultKinds() {
         FaultKind::PowerShellPolicySilent,
         FaultKind::PowerShellHang,
         FaultKind::PowerShellMissing,
+        FaultKind::PowerShellPutFails,
+        FaultKind::PowerShellPolicyLocked,
         FaultKind::UpdaterKilled,
     };
     return kinds;
@@ -184,6 +201,10 @@ const char* KindName(FaultKind kind) {
         return "PowerShell hangs";
     case FaultKind::PowerShellMissing:
         return "PowerShell missing";
+    case FaultKind::PowerShellPutFails:
+        return "PowerShell put fails";
+    case FaultKind::PowerShellPolicyLocked:
+        return "PowerShell policy locked";
     case FaultKind::UpdaterKilled:
         return "updater killed";
     }
@@ -250,19 +271,17 @@ Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKi
         break;
     }
     case FaultKind::PowerShellSilent:
-        fault.machineKey = "PowerShell.Silent";
-        fault.machineValue = "1";
-        fault.detail = "PowerShell.Silent=1" + Onset(rng, fault);
-        break;
     case FaultKind::PowerShellPolicySilent:
-        fault.machineKey = "PowerShell.PolicySilent";
-        fault.machineValue = "1";
-        fault.detail = "PowerShell.PolicySilent=1" + Onset(rng, fault);
-        break;
     case FaultKind::PowerShellHang:
-        fault.machineKey = "PowerShell.Hang";
-        fault.machineValue = std::to_string(1 + rng.Below(120));
-        fault.detail = "PowerShell.Hang=" + fault.machineValue + Onset(rng, fault);
+    case FaultKind::PowerShellPutFails:
+    case FaultKind::PowerShellPolicyLocked:
+        fault.machineKey = PowerShellFaultKey(fault.kind);
+        fault.machineValue =
+            fault.kind == FaultKind::PowerShellHang ? std::to_string(1 + rng.Below(120)) : "1";
+        fault.detail = fault.machineKey + "=" + fault.machineValue + Onset(rng, fault);
+        // Striking after the guard switched RTD3 and the policy, each leaves the restore unable
+        // to put them back or to see that it did; the backup key then waits for the next run.
+        fault.followUp = true;
         break;
     case FaultKind::PowerShellMissing:
         fault.detail = "powershell.exe removed" + Onset(rng, fault);

@@ -39,6 +39,8 @@ enum class FaultKind {
     PowerShellPolicySilent,
     PowerShellHang,
     PowerShellMissing,
+    PowerShellPutFails,
+    PowerShellPolicyLocked,
     UpdaterKilled,
 };
 
@@ -58,9 +60,10 @@ struct Fault {
     int onsetLine = 0;
     // Unplugged dock: the journal line at which it is plugged back in; 0 after the run.
     int replugLine = 0;
-    // The fault can take away the means to restore during the run (a refused registry or power
-    // write, a device that cannot be switched, no PowerShell, the dock gone, the updater killed):
-    // the campaign clears it and the PC gets a follow-up run, after which the checks apply.
+    // The fault can take away the means to restore during the run, or to tell that a restore
+    // worked (a refused registry or power write, a device that cannot be switched, a PowerShell
+    // that is missing or fails, the dock gone, the updater killed): the campaign clears it and the
+    // PC gets a follow-up run, after which the checks apply.
     bool followUp = false;
     std::string followUpCommand; // e.g. "1 /s"
 };

@@ -20,8 +20,12 @@ constexpr const char* kSuspend =
     "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
 // PC seconds an updater run may take before the trial calls it hung. A dock whose hub driver never
 // reloads keeps the updater retrying its filter-driver passes for hours of PC time, and that is a
-// finished run, not a hung one; a day of PC time is not.
+// finished run, not a hung one; a day of PC time is not, unless a tool ends with 259 (below).
 constexpr double kRunLimitPcSeconds = 24 * 3600;
+// The exit code a tool journals when it ends with 259, STILL_ACTIVE: the updater takes such a tool
+// for a running one until the tool's time limit, at every run of it, so an update that meets it
+// again and again runs for days of PC time by design.
+constexpr const char* kStillActiveExit = "exit code=0x00000103";
 // Never less real time than this, so that a slow build's start-up does not count as hanging.
 constexpr auto kMinRunLimit = std::chrono::seconds(60);
 
@@ -202,6 +206,12 @@ void Trial::ClearFault() {
     default:
         if (!f.machineKey.empty())
             Sim({"pc", "set", "Faults", f.machineKey + "="});
+        if (!f.dockSettings.empty()) {
+            std::vector<std::string> args = {"dock", "set"};
+            for (const std::string& setting : f.dockSettings)
+                args.push_back(setting.substr(0, setting.find('=') + 1));
+            Sim(args);
+        }
         break;
     }
 }
@@ -245,14 +255,24 @@ RunOutcome Trial::RunUpdater(const std::string& command, const std::string& outp
     Say("run: Zentor_FwUpdate " + command);
     const auto limit = RunLimit(setup_.timeScale);
     if (!updater.Wait(limit, tick)) {
+        // Ended as a person ends a program that seems to hang: the program alone, its tools go on.
+        updater.KillAlone();
         outcome.hung = true;
-        result_.problems.push_back({Finding::Hung, "Zentor_FwUpdate " + command + " still ran after " +
-                                                       std::to_string(limit.count() / 1000) + " s"});
     }
     // The tools it left running finish their work (or are stopped), as a tool outlives its caller.
     updater.DrainGroup(kDrainLimit);
     outcome.journalLines = journal.Lines();
     const std::string text = journal.Text();
+    if (outcome.hung) {
+        const std::string what = "Zentor_FwUpdate " + command + " still ran after " +
+                                 std::to_string(limit.count() / 1000) + " s and was killed";
+        if (text.find(kStillActiveExit) != std::string::npos) {
+            result_.longByDesign = true;
+            result_.notes.push_back(what + ": a tool ended with 259, long by design");
+        } else {
+            result_.problems.push_back({Finding::Hung, what});
+        }
+    }
     const std::string marker = "Zentor_FwUpdate: exit code=0x";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
         outcome.exitCode = static_cast<uint32_t>(std::stoul(text.substr(at + marker.size(), 8), nullptr, 16));
@@ -315,11 +335,15 @@ TrialResult Trial::Run() {
         result_.notes.push_back("the fault did not strike: the run had " + std::to_string(last.journalLines) +
                                 " journal lines");
     AfterUpdateRun(last);
-    if (f.followUp) {
+    // A run killed for hanging is followed like any killed run, by the service's next check.
+    if (f.followUp || last.hung) {
+        const std::string command = f.followUp ? f.followUpCommand : std::string("1 /s");
+        if (!f.followUp)
+            result_.notes.push_back("followed by " + command);
         ClearFault();
         WaitForDock();
-        last = RunUpdater(f.followUpCommand, "follow-up.out", false);
-        if (f.followUpCommand == result_.command)
+        last = RunUpdater(command, "follow-up.out", false);
+        if (command == result_.command)
             AfterUpdateRun(last);
         else
             WaitForDock();

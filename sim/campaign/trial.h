@@ -26,6 +26,8 @@ struct TrialResult {
     Fault fault;
     std::string exitCodes; // for people: "0x8041", "killed, then 0x0000"
     bool struck = true;    // false when the run ended before the fault's moment came
+    // A run killed at the limit that a tool ending with 259 made long by design (not a hang).
+    bool longByDesign = false;
     std::vector<std::string> notes;
     std::vector<Problem> problems;
     std::string folder;

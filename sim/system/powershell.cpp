@@ -5,7 +5,10 @@
 //   [PowerDevice.N]   the MSPower_DeviceEnable objects: InstanceName= (missing: HardwareID + "\N_0"),
 //                     Enable=1|0 (missing: 1); Present=0 devices have no object
 //   [Faults]          PowerShell.Silent=1 (acts, prints nothing), PowerShell.PolicySilent=1
-//                     (Get-ExecutionPolicy prints nothing), PowerShell.Hang=<PC seconds> (sleeps first)
+//                     (Get-ExecutionPolicy prints nothing), PowerShell.Hang=<PC seconds> (sleeps first),
+//                     PowerShell.PutFails=1 (every MSPower_DeviceEnable Put() fails with an error and
+//                     changes nothing), PowerShell.PolicyLocked=1 (Set-ExecutionPolicy is refused
+//                     access to the policy's registry key and changes nothing)
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format.h"
@@ -130,6 +133,15 @@ uint32_t SetExecutionPolicy(const std::vector<std::string>& words) {
                       policy));
         return 1;
     }
+    // The key locked by a group policy or by security software.
+    if (MachineFault("PowerShell.PolicyLocked")) {
+        SayError(
+            FmtA("Set-ExecutionPolicy : Access to the registry key '%s\\Software\\Microsoft\\PowerShell\\1\\"
+                 "ShellIds\\Microsoft.PowerShell' is denied.\r\n",
+                 scope == "CurrentUser" ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE"));
+        plat::sim::Journal(FmtA("execution policy (%s) not set: access denied", scope));
+        return 1;
+    }
     const bool written = plat::sim::EditStateFile(plat::sim::MachineIni(), [&](std::wstring& text) {
         text = plat::ProfileWrite(text, L"PowerShell", plat::Widen(scope + "Policy"), plat::Widen(stored));
         return true;
@@ -243,7 +255,17 @@ uint32_t RunScript(const std::string& file) {
     const auto matches = [&](const DeviceEnable& d) {
         return d.instanceName.find(request.filter) != std::string::npos;
     };
-    if (request.put) {
+    if (request.put && MachineFault("PowerShell.PutFails")) {
+        // Each object's Put() throws; the script goes on to its end, so PowerShell ends with 0.
+        for (const auto& d : DeviceObjects(plat::sim::MachineText()))
+            if (matches(d)) {
+                SayError("Exception calling \"Put\" with \"0\" argument(s): \"Generic failure \"\r\n"
+                         "    + CategoryInfo          : NotSpecified: (:) [], MethodInvocationException\r\n"
+                         "    + FullyQualifiedErrorId : ManagementException\r\n");
+                plat::sim::Journal(FmtA("MSPower_DeviceEnable %s: Put failed, Enable stays %s",
+                                        d.instanceName, d.enable ? "True" : "False"));
+            }
+    } else if (request.put) {
         std::vector<std::string> written;
         plat::sim::EditStateFile(plat::sim::MachineIni(), [&](std::wstring& text) {
             for (const auto& d : DeviceObjects(text))

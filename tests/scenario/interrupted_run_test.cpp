@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 using namespace scenario;
@@ -45,16 +46,33 @@ class InterruptedRun : public Sim {
         EXPECT_TRUE(DeviceEnabled(kLan)) << when;
         EXPECT_EQ(Registry().find("TY-DOCK-FWUPDATE"), std::string::npos) << when << Registry();
     }
-    // Kills an update at the first journal line containing text.
-    void KillUpdateAt(const std::string& text) {
+    fs::path PowerShellExe() const {
+        return pc / "drive_c/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
+    }
+    std::vector<std::string> UpdateLog() const {
+        return LogMessages(FilesEndingWith(pkg, "_UPDATE.log").back());
+    }
+    // So that a log read afterwards holds only what the next runs wrote.
+    void RemoveLogs() const {
+        for (const fs::path& log : FilesEndingWith(pkg, ".log"))
+            fs::remove(log);
+    }
+    // Runs the command and calls strike with its process ID once the journal has a line
+    // containing text.
+    RunResult RunStrikingAt(const std::vector<std::string>& args, const std::string& text,
+                            const std::function<void(int)>& strike) {
         const size_t from = Journal().size();
-        Background run = Start({"/u", "/s"});
+        Background run = Start(args);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (Find(JournalSince(from), text) < 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_GE(Find(JournalSince(from), text), 0) << text;
-        kill(run.pid, SIGKILL);
-        const RunResult r = Finish(run);
+        EXPECT_GE(Find(JournalSince(from), text), 0) << text;
+        strike(run.pid);
+        return Finish(run);
+    }
+    // Kills an update at the first journal line containing text.
+    void KillUpdateAt(const std::string& text) {
+        const RunResult r = RunStrikingAt({"/u", "/s"}, text, [](int pid) { kill(pid, SIGKILL); });
         EXPECT_FALSE(r.journalled);
     }
 };
@@ -163,4 +181,82 @@ TEST_F(InterruptedRun, TheServiceUpdatePrintsNothingAndAsksNothing) {
     EXPECT_EQ(Find(journal, "restart requested"), -1);
     EXPECT_EQ(Find(journal, "shutdown"), -1);
     ExpectPcAsBefore("after the service update");
+}
+
+// PowerShell's exit code says nothing about what a script or cmdlet did, so the restore reads back
+// RTD3 and the policy; one that is not back keeps the backup key, and a later run puts it back.
+TEST_F(InterruptedRun, ASettingPowerShellCouldNotPutBackWaitsForTheNextRun) {
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    // Time between the guard and the restore for the fault to strike.
+    DockSet({"AudioProgram.Time=200"});
+    struct Case {
+        std::string fault;   // a [Faults] key set to 1, or the program removed
+        std::string notBack; // the setting the log names
+        bool rtd3Back;       // RTD3 on again after the run
+        std::string policy;  // the policy the run leaves
+    } cases[] = {
+        // PowerShell gone before the restore: cmd.exe answers 9009 and nothing runs.
+        {"powershell.exe removed", "RTD3 of the Thunderbolt controller", false, "Bypass"},
+        // The enable script runs and prints WMI's error; nothing changes.
+        {"PowerShell.PutFails", "RTD3 of the Thunderbolt controller", false, "Bypass"},
+        // The enable script works, but nothing printed can confirm it.
+        {"PowerShell.Silent", "RTD3 of the Thunderbolt controller", true, "Bypass"},
+        // Set-ExecutionPolicy is refused; RTD3, before it, is back.
+        {"PowerShell.PolicyLocked", "Execution policy", true, "Bypass"},
+        // The policy is set, but the query that confirms it prints nothing.
+        {"PowerShell.PolicySilent", "Execution policy", true, "RemoteSigned"},
+    };
+    for (const Case& c : cases) {
+        const bool removed = c.fault == "powershell.exe removed";
+        const auto setFault = [&](bool on) {
+            if (removed && on)
+                fs::remove(PowerShellExe());
+            else if (removed)
+                fs::copy_file(BinDir() / "zentor-system-tool", PowerShellExe());
+            else
+                SetMachine("Faults", c.fault, on ? "1" : "");
+        };
+        RemoveLogs();
+        const RunResult r = RunStrikingAt({"/update2", "/s"}, ": Enable=False", [&](int) { setFault(true); });
+        EXPECT_EQ(r.exitCode, 0u) << c.fault; // the update itself went well
+        EXPECT_GE(Find(UpdateLog(), c.notBack + " not put back, backup key kept"), 0) << c.fault;
+        EXPECT_NE(Registry().find("PWRUSB"), std::string::npos) << c.fault;
+        EXPECT_EQ(Has("Enable=0"), !c.rtd3Back) << c.fault;
+        EXPECT_TRUE(Has("CurrentUserPolicy=" + c.policy + "\r\n")) << c.fault;
+        // Suspend needs no PowerShell: it is back, and the next run writes it again.
+        EXPECT_TRUE(Has(kSuspend + ".AC=1\r\n")) << c.fault;
+
+        // While the fault lasts, every run tries again and keeps the key.
+        Run({"1", "/s"});
+        EXPECT_NE(Registry().find("PWRUSB"), std::string::npos) << c.fault;
+        EXPECT_GE(Find(LogMessages(pkg / "debug.log"),
+                       "Settings of an unfinished run not put back, backup key kept"),
+                  0)
+            << c.fault;
+
+        setFault(false);
+        const size_t from = Journal().size();
+        Run({"1", "/s"});
+        ExpectPcAsBefore(c.fault);
+        EXPECT_GE(Find(JournalSince(from),
+                       "registry key deleted: HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB"),
+                  0)
+            << c.fault;
+    }
+}
+
+TEST_F(InterruptedRun, APowerShellThatChangesNothingFromTheStartLeavesNothingToPutBack) {
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    // Neither RTD3 nor the policy can be switched: each reads as it was, so the run's own restore
+    // is complete.
+    for (const char* fault : {"PowerShell.PutFails", "PowerShell.PolicyLocked"}) {
+        SetMachine("Faults", fault, "1");
+        RemoveLogs();
+        const size_t from = Journal().size();
+        EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u) << fault;
+        EXPECT_EQ(Find(UpdateLog(), "not put back"), -1) << fault;
+        EXPECT_GE(Find(JournalSince(from), "audio programmed"), 0) << fault;
+        SetMachine("Faults", fault, "");
+        ExpectPcAsBefore(fault);
+    }
 }

@@ -278,6 +278,35 @@ TEST_F(SystemTools, PowerShellFaults) {
     EXPECT_EQ(PowerShell(getPolicy).out, "Undefined\r\n");
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(290));
 
+    // A Put() that WMI refuses: an error for the one matching object, nothing changed, and the
+    // script ends normally all the same.
+    SetMachine("Faults", "PowerShell.Hang", "");
+    SetMachine("Faults", "PowerShell.PutFails", "1");
+    size_t from = Journal().size();
+    RunResult r = DeviceScript("EnRTD3Tbt3", kTbtId, kEnBody);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.err, "Exception calling \"Put\" with \"0\" argument(s): \"Generic failure \"\r\n"
+                     "    + CategoryInfo          : NotSpecified: (:) [], MethodInvocationException\r\n"
+                     "    + FullyQualifiedErrorId : ManagementException\r\n");
+    EXPECT_GE(
+        Find(JournalSince(from), "MSPower_DeviceEnable " + kTbtInstance + ": Put failed, Enable stays False"),
+        0);
+    EXPECT_EQ(EnableFlags(), "True\r\nFalse\r\nTrue\r\n");
+    SetMachine("Faults", "PowerShell.PutFails", "");
+
+    // A policy whose registry key is locked stays as it was.
+    SetMachine("Faults", "PowerShell.PolicyLocked", "1");
+    from = Journal().size();
+    r = PowerShell({"Set-ExecutionPolicy", "-ExecutionPolicy", "Bypass", "-Scope", "CurrentUser"});
+    EXPECT_EQ(r.exitCode, 1u);
+    EXPECT_EQ(r.err,
+              "Set-ExecutionPolicy : Access to the registry key "
+              "'HKEY_CURRENT_USER\\Software\\Microsoft\\PowerShell\\1\\ShellIds\\Microsoft.PowerShell' is "
+              "denied.\r\n");
+    EXPECT_GE(Find(JournalSince(from), "execution policy (CurrentUser) not set: access denied"), 0);
+    EXPECT_EQ(PowerShell(getPolicy).out, "Undefined\r\n");
+    SetMachine("Faults", "PowerShell.PolicyLocked", "");
+
     // Without PowerShell the batch file's command is not found.
     for (const bool deleted : {true, false}) {
         if (deleted)
