@@ -44,4 +44,10 @@ done
 mkdir -p "$system/WindowsPowerShell/v1.0"
 cp "$bin/zentor-system-tool.exe" "$system/WindowsPowerShell/v1.0/powershell.exe"
 cp "$bin/zentor-system-tool.exe" "$system/shutdown.exe"
+# Wine's desktop kept up for the session (zentor-run --hold-desktop), so that no program waits for
+# it to start again; it ends with the prefix's server (wineserver -k).
+if [ ! -f "$WINEPREFIX/.zentor-desktop-held" ] || ! kill -0 "$(cat "$WINEPREFIX/.zentor-desktop-held")" 2>/dev/null; then
+  wine "$bin/zentor-run.exe" --hold-desktop </dev/null >/dev/null 2>&1 &
+  echo $! >"$WINEPREFIX/.zentor-desktop-held"
+fi
 echo "$WINEPREFIX"

@@ -5,6 +5,7 @@
 //
 //   zentor-run [--bits 16|32] [--kill-on TEXT] PROGRAM [ARGUMENT...]
 //   zentor-run --sync
+//   zentor-run --hold-desktop
 //
 // Before the start it brings the prefix in line with the simulated PC named by ZENTOR_SIM_ROOT: the
 // devices of machine.ini as registry device keys, and registry.ini's trees (registry_sync.h). The
@@ -15,6 +16,11 @@
 // results are 16-bit codes, like the updater) or 0x%08X, and registry.ini takes the prefix's trees.
 // --kill-on ends the program (TerminateProcess) as soon as a journal line written after its start
 // contains TEXT; a killed program leaves no exit-code line, as a killed one on Linux.
+//
+// --hold-desktop keeps Wine's desktop up until the prefix's server ends (scripts/wine-pc.sh starts
+// it once): Wine ends its desktop process some seconds after the last program that used it, and
+// starting it again costs each later program up to ten seconds (its shell waits for an RPC service
+// that does not come up in a prefix without a session).
 //
 // The runner's own exit code is the program's, cut to what Wine passes on; 255 when it was killed;
 // 2 when it could not be started (the reason on standard error).
@@ -103,6 +109,10 @@ int RunnerMain(int argc, wchar_t** argv) {
             SyncPrefix();
             return 0;
         }
+        if (args[i] == L"--hold-desktop" && args.size() == 1) {
+            ::GetDesktopWindow(); // attaches this process to the desktop, starting it when needed
+            ::Sleep(INFINITE);
+        }
         if (args[i] == L"--bits" && i + 1 < args.size())
             bits = args[++i] == L"16" ? 16 : 32;
         else if (args[i] == L"--kill-on" && i + 1 < args.size())
@@ -111,9 +121,9 @@ int RunnerMain(int argc, wchar_t** argv) {
             break;
     }
     if (i >= args.size()) {
-        std::fputs(
-            "usage: zentor-run [--bits 16|32] [--kill-on TEXT] PROGRAM [ARGUMENT...] | zentor-run --sync\n",
-            stderr);
+        std::fputs("usage: zentor-run [--bits 16|32] [--kill-on TEXT] PROGRAM [ARGUMENT...] | --sync | "
+                   "--hold-desktop\n",
+                   stderr);
         return kNotStarted;
     }
     const std::wstring program = plat::FromUtf8(plat::host::AbsoluteHostPath(plat::ToUtf8(args[i])));
