@@ -22,6 +22,24 @@ target_include_directories(Halvet PRIVATE $<$<COMPILE_LANGUAGE:RC>:${ZENTOR_RC_I
 set_property(SOURCE resources/halvet_win.rc APPEND PROPERTY OBJECT_DEPENDS
              ${CMAKE_SOURCE_DIR}/resources/halvet.manifest ${CMAKE_SOURCE_DIR}/resources/zentor.ico)
 
+# The Windows PC under Wine (docs/windows.md): test builds of both programs whose clock runs in the
+# simulated PC's time, under the deliverables' names, and the simulated PC's programs as .exe files,
+# all in bin/winepc, apart from the deliverables. Neither program's source differs: the build links
+# the scaled clock instead of the real one (ZENTOR_SCALED_CLOCK).
+set(ZENTOR_WINE_PC_BIN ${CMAKE_BINARY_DIR}/bin/winepc)
+foreach(program Zentor_FwUpdate Halvet)
+  get_target_property(sources ${program} SOURCES)
+  get_target_property(links ${program} LINK_LIBRARIES)
+  get_target_property(options ${program} LINK_OPTIONS)
+  add_executable(${program}_scaled ${sources})
+  target_link_libraries(${program}_scaled PRIVATE ${links})
+  target_link_options(${program}_scaled PRIVATE ${options})
+  target_include_directories(${program}_scaled PRIVATE $<$<COMPILE_LANGUAGE:RC>:${ZENTOR_RC_INCLUDE}>)
+  set_target_properties(${program}_scaled PROPERTIES OUTPUT_NAME ${program} ZENTOR_SCALED_CLOCK ON
+                                                      RUNTIME_OUTPUT_DIRECTORY ${ZENTOR_WINE_PC_BIN})
+endforeach()
+add_subdirectory(sim)
+
 # GoogleTest from the sources Debian ships, built with the same compiler.
 option(ZENTOR_WINDOWS_TESTS "Build the tests that run under Wine" ON)
 set(ZENTOR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")

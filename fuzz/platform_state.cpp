@@ -8,7 +8,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "sim/pc/machine_ini.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/path_map.h"
 #include "sim/pc/state_file.h"
 
 #include <cstddef>

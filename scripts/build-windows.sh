@@ -55,6 +55,10 @@ grep -q 'level="asInvoker"' "$out/Halvet.exe" || fail "Halvet.exe: manifest miss
 wide_strings=$(strings -el "$out/Zentor_FwUpdate.exe")
 grep -qx 'VS_VERSION_INFO' <<<"$wide_strings" || fail "Zentor_FwUpdate.exe: version information missing"
 grep -qx 'ProductVersion' <<<"$wide_strings" || fail "Zentor_FwUpdate.exe: ProductVersion missing"
+# The simulated PC's clock belongs to the test builds only (docs/windows.md).
+for exe in Zentor_FwUpdate.exe Halvet.exe; do
+  ! strings -el "$out/$exe" | grep -q ZENTOR_SIM_TIME_SCALE || fail "$exe carries the test builds' clock"
+done
 
 echo "== built into $out"
 file "$out/Zentor_FwUpdate.exe" "$out/Halvet.exe"

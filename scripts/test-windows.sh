@@ -25,7 +25,11 @@ if [ "${1:-}" != "--no-build" ]; then
   bash scripts/build-windows.sh
 fi
 tests=(windows_unit_tests windows_smoke_tests windows_differential_tests window_tests)
-ninja -C build/windows/cross -j "$jobs" "${tests[@]}"
+ninja -C build/windows/cross -j "$jobs" "${tests[@]}" wine_pc
+# The Windows PC's tests run on Linux (they make the simulated PCs with zentor-sim and start the
+# Windows programs under Wine): from the build for this machine.
+host=${ZENTOR_HOST_BUILD:-build/windows/host}
+ninja -C "$host" -j "$jobs" zentor-sim wine_pc_tests
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zentor-wine-XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -115,5 +119,16 @@ package=$scratch/package
 mkdir -p "$package"
 cp "$bin/Zentor_FwUpdate.exe" "$package/"
 open_window "$package/Zentor_FwUpdate.exe" "$package" alt+F4 0 updater-window.png
+
+# The Windows PC under Wine (docs/windows.md): the updater and Halvet through the Win32 backend with
+# the emulated dock, on fresh simulated PCs, checked as the Linux scenario tests check them.
+echo "== the Windows PC under Wine"
+wine_pc_start=$SECONDS
+bash scripts/wine-pc.sh "$WINEPREFIX" build/windows/cross/bin/winepc >/dev/null
+if ! ZENTOR_WINE_PREFIX=$WINEPREFIX ZENTOR_WINE_PC_BIN=$root/build/windows/cross/bin/winepc \
+  timeout 900 "$host/bin/wine_pc_tests" --gtest_brief=1 </dev/null; then
+  status=1
+fi
+echo "the Windows PC under Wine: $((SECONDS - wine_pc_start)) s"
 
 exit $status

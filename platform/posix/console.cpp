@@ -1,7 +1,7 @@
 #include "platform/console.h"
 
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/posix/host_io.h"
 
 #include <cerrno>
 #include <unistd.h>

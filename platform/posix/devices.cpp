@@ -1,8 +1,6 @@
 #include "platform/devices.h"
 
-#include "platform/profile_text.h"
-#include "platform/text.h"
-#include "sim/pc/machine_ini.h"
+#include "sim/pc/pc_devices.h"
 
 #include <vector>
 
@@ -18,25 +16,16 @@ DeviceSet::~DeviceSet() = default;
 DeviceSet::DeviceSet(DeviceSet&& other) noexcept = default;
 DeviceSet& DeviceSet::operator=(DeviceSet&& other) noexcept = default;
 
-// The present devices are the [Device.N] sections of machine.ini (see machine_ini.h). Disabled
-// devices are listed too: on Windows a disabled device is still present.
+// The present devices of the simulated PC (sim/pc/pc_devices.h). Disabled devices are listed too:
+// on Windows a disabled device is still present.
 DeviceSet DeviceSet::OpenPresent(const std::wstring& enumerator) {
     DeviceSet set;
-    const std::wstring text = sim::MachineText();
-    if (sim::FaultRequested(text, L"OpenDeviceSet_" + enumerator))
+    std::vector<sim::PcDevice> devices;
+    if (!sim::ListDevices(enumerator, devices))
         return set;
     set.handle_ = std::make_unique<Handle>();
-    for (const auto& section : ProfileSectionNames(text)) {
-        if (!sim::SectionOfKind(section, L"Device."))
-            continue;
-        const auto owner = ProfileLookup(text, section, L"Enumerator");
-        if (!owner || !EqualsNoCase(*owner, enumerator))
-            continue;
-        DeviceInfo info;
-        info.hardwareId = ProfileLookup(text, section, L"HardwareID").value_or(L"");
-        info.instanceId = ProfileLookup(text, section, L"InstanceID").value_or(L"");
-        set.handle_->devices.push_back(std::move(info));
-    }
+    for (auto& d : devices)
+        set.handle_->devices.push_back(DeviceInfo{std::move(d.hardwareId), std::move(d.instanceId)});
     return set;
 }
 

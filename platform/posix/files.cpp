@@ -3,8 +3,8 @@
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/posix/pc_folders.h"
-#include "sim/pc/host_io.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/host_io.h"
+#include "sim/pc/posix/path_map.h"
 #include "sim/pc/sim_pc.h"
 
 #include <cerrno>

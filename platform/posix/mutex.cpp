@@ -1,7 +1,7 @@
 #include "platform/mutex.h"
 
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/posix/host_io.h"
 #include "sim/pc/sim_pc.h"
 
 #include <cerrno>

@@ -1,58 +1,22 @@
 #include "platform/network.h"
 
-#include "platform/profile_text.h"
 #include "platform/text.h"
-#include "sim/pc/machine_ini.h"
+#include "sim/pc/pc_adapters.h"
 
 namespace plat {
-namespace {
 
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
-// "00-11-22-33-44-55" or "00:11:22:33:44:55"; false for anything else.
-bool ParseAddress(std::wstring_view text, AdapterInfo& adapter) {
-    if (text.size() != 17)
-        return false;
-    uint8_t bytes[6];
-    for (size_t i = 0; i < 6; ++i) {
-        const size_t at = i * 3;
-        if (i > 0 && text[at - 1] != L'-' && text[at - 1] != L':')
-            return false;
-        const int high = HexDigit(text[at]);
-        const int low = HexDigit(text[at + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes[i] = static_cast<uint8_t>(high * 16 + low);
-    }
-    for (size_t i = 0; i < 6; ++i)
-        adapter.address[i] = bytes[i];
-    adapter.addressLength = 6;
-    return true;
-}
-
-} // namespace
-
-// The adapters are the [Adapter.N] sections of machine.ini (see machine_ini.h). An adapter whose
-// address cannot be read is listed with no address.
+// The simulated PC's adapters (sim/pc/pc_adapters.h).
 bool GetAdapters(std::vector<AdapterInfo>& adapters) {
     adapters.clear();
-    const std::wstring text = sim::MachineText();
-    if (sim::FaultRequested(text, L"GetAdapters"))
+    std::vector<sim::PcAdapter> listed;
+    if (!sim::ListAdapters(listed))
         return false;
-    for (const auto& section : ProfileSectionNames(text)) {
-        if (!sim::SectionOfKind(section, L"Adapter."))
-            continue;
+    for (const auto& a : listed) {
         AdapterInfo adapter;
-        adapter.description = Narrow(ProfileLookup(text, section, L"Description").value_or(L""));
-        ParseAddress(ProfileLookup(text, section, L"Address").value_or(L""), adapter);
+        adapter.description = Narrow(a.description);
+        adapter.addressLength = a.addressLength;
+        for (unsigned i = 0; i < a.addressLength; ++i)
+            adapter.address[i] = a.address[i];
         adapters.push_back(std::move(adapter));
     }
     return true;

@@ -3,7 +3,7 @@
 #include "platform/format.h"
 #include "platform/posix/process_end.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/posix/host_io.h"
 #include "sim/pc/sim_pc.h"
 
 #include <cerrno>

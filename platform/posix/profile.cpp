@@ -4,8 +4,8 @@
 #include "platform/posix/pc_folders.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/host_io.h"
+#include "sim/pc/posix/path_map.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -15,8 +15,8 @@
 #include "platform/format.h"
 #include "platform/posix/message_source.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/host_io.h"
+#include "sim/pc/posix/path_map.h"
 #include "sim/pc/sim_pc.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "platform/elf_section.h"
 #include "platform/version_block.h"
-#include "sim/pc/host_io.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/host_io.h"
+#include "sim/pc/posix/path_map.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "platform/posix/message_source.h"
 #include "platform/posix/pc_time.h"
 #include "platform/posix/window_view.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/posix/host_io.h"
 
 #include <algorithm>
 #include <cerrno>

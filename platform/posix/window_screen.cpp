@@ -8,8 +8,8 @@
 #include "platform/process.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
 #include "sim/pc/machine_ini.h"
+#include "sim/pc/posix/host_io.h"
 #include "sim/pc/sim_pc.h"
 #include "sim/pc/user_script.h"
 

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/win32/pc_time.h"
+
 #include <windows.h>
 
 namespace plat {
@@ -21,11 +23,11 @@ int64_t LocalSeconds() {
 }
 
 uint32_t GetTickCount() {
-    return ::GetTickCount();
+    return win::ProgramTickCount();
 }
 
 void SleepMs(uint32_t milliseconds) {
-    ::Sleep(milliseconds);
+    ::Sleep(win::HostMilliseconds(milliseconds));
 }
 
 } // namespace plat

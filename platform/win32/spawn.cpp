@@ -1,6 +1,7 @@
 #include "platform/spawn.h"
 
 #include "platform/win32/message_source.h"
+#include "platform/win32/pc_time.h"
 #include "platform/win32/unique_handle.h"
 
 #include <shellapi.h>
@@ -36,7 +37,8 @@ uint32_t Process::Id() const {
 }
 
 bool Process::Wait(uint32_t timeoutMs) {
-    return IsValid() && ::WaitForSingleObject(state_->process.Get(), timeoutMs) == WAIT_OBJECT_0;
+    return IsValid() &&
+           ::WaitForSingleObject(state_->process.Get(), win::HostMilliseconds(timeoutMs)) == WAIT_OBJECT_0;
 }
 
 uint32_t Process::ExitCode() {
@@ -52,9 +54,10 @@ bool Process::Terminate(uint32_t code) {
 
 // An anonymous pipe has no timed read: what waits in it is looked at with PeekNamedPipe, in short
 // steps until the time is up, so that a read never blocks past its limit.
-long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
+long Process::ReadOutputFor(char* buffer, size_t size, uint32_t programMs) {
     if (!state_ || !state_->output.Valid() || size == 0)
         return 0;
+    const uint32_t timeoutMs = win::HostMilliseconds(programMs);
     const HANDLE pipe = state_->output.Get();
     const DWORD started = ::GetTickCount();
     for (;;) {
@@ -158,7 +161,8 @@ void SetMessageSource(MessageSource* source) {
 // thread's message queue (QS_ALLINPUT). MWMO_INPUTAVAILABLE also wakes for messages that are already
 // waiting but were looked at without being removed (the window's Escape check peeks). An ended
 // process comes before a message: the system reports the lowest index that is ready.
-WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
+WaitResult WaitForProcessOrMessage(Process* process, uint32_t programMs) {
+    const uint32_t timeoutMs = win::HostMilliseconds(programMs);
     HANDLE handles[1];
     DWORD count = 0;
     if (process && process->IsValid())

@@ -1,6 +1,7 @@
 // The thread's message queue and the window's timers.
 #include "platform/window.h"
 
+#include "platform/win32/pc_time.h"
 #include "platform/win32/window_state.h"
 
 #include <windows.h>
@@ -11,7 +12,7 @@ using namespace plat::win;
 
 void SetWindowTimer(int timerId, uint32_t milliseconds) {
     if (const HWND hwnd = MainWindow().hwnd)
-        ::SetTimer(hwnd, static_cast<UINT_PTR>(timerId), milliseconds, nullptr);
+        ::SetTimer(hwnd, static_cast<UINT_PTR>(timerId), win::HostMilliseconds(milliseconds), nullptr);
 }
 
 void KillWindowTimer(int timerId) {

@@ -1,9 +1,9 @@
 // zentor-sim: creates simulated PCs and firmware packages and works the emulated dock by hand.
 #include "sim/cli/commands.h"
+#include "sim/pc/host.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,9 @@ constexpr const char* kUsage =
     "usage: zentor-sim [--pc DIR] COMMAND ...\n"
     "  new-pc DIR [--no-dock] [--no-powershell]\n"
     "                                     create a simulated PC (with the dock attached)\n"
-    "  new-package DIR [KEY=VALUE...]     create a firmware package (see docs/simulated-pc.md)\n"
+    "  new-package DIR [--windows BIN] [KEY=VALUE...]\n"
+    "                                     create a firmware package (see docs/simulated-pc.md); with\n"
+    "                                     --windows, of the Windows programs built into BIN\n"
     "  dock get [KEY...]                  print the dock's state as KEY=VALUE lines\n"
     "  dock set KEY=VALUE...              change the dock's state or faults\n"
     "  unplug | plug                      detach or attach the dock\n"
@@ -65,11 +67,17 @@ int main(int argc, char** argv) {
     if (command == "new-package") {
         if (rest.empty())
             return Usage();
-        return zsim::cli::NewPackage(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()));
+        std::vector<std::string> settings(rest.begin() + 1, rest.end());
+        std::string windows;
+        if (settings.size() >= 2 && settings[0] == "--windows") {
+            windows = settings[1];
+            settings.erase(settings.begin(), settings.begin() + 2);
+        }
+        return zsim::cli::NewPackage(rest[0], windows, settings);
     }
     // The platform layer (the journal) and the tools find the PC through the environment.
     if (!root.empty())
-        ::setenv("ZENTOR_SIM_ROOT", std::filesystem::absolute(root).lexically_normal().c_str(), 1);
+        plat::host::SetEnvironmentValue("ZENTOR_SIM_ROOT", plat::host::AbsoluteHostPath(root));
     const zsim::Pc pc = zsim::Pc::FromEnvironment();
     if (command == "dock" && !rest.empty() && rest[0] == "get")
         return zsim::cli::DockGet(pc, std::vector<std::string>(rest.begin() + 1, rest.end()));

@@ -2,9 +2,11 @@
 #include "sim/cli/commands.h"
 #include "sim/lib/dock_state.h"
 #include "sim/lib/image.h"
+#include "sim/pc/host.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -49,21 +51,30 @@ bool LinkOrCopy(const fs::path& from, const fs::path& to) {
 }
 
 bool Write(const fs::path& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    return !file.fail();
 }
 
 } // namespace
 
 std::string OwnFolder() {
-    std::error_code ec;
-    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+    return plat::host::HostFolderOf(plat::host::ProgramFile());
 }
 
-int NewPackage(const std::string& dir, const std::vector<std::string>& settings) {
+std::optional<std::string> BuiltProgram(const std::string& folder, const std::string& name) {
+    for (const std::string& file : {name, name + ".exe"}) {
+        const fs::path path = fs::path(folder) / file;
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec))
+            return path.string();
+    }
+    return std::nullopt;
+}
+
+int NewPackage(const std::string& dir, const std::string& windowsBin,
+               const std::vector<std::string>& settings) {
     const VersionSet d = DefaultPackageVersions();
     // Case-insensitive keys as the profile reader has them; the spelling of the table is kept.
     std::map<std::string, std::string> version = {
@@ -118,28 +129,34 @@ int NewPackage(const std::string& dir, const std::vector<std::string>& settings)
     newVersion.Set("DpHubFWFile", dpFile);
 
     std::error_code ec;
-    const fs::path root = fs::absolute(dir, ec).lexically_normal();
-    const fs::path bin = OwnFolder();
-    const fs::path tool = bin / "zentor-dock-tool";
-    if (!fs::exists(tool))
-        return Fail("zentor-dock-tool is not built beside zentor-sim in " + bin.string());
+    const fs::path root = plat::host::AbsoluteHostPath(dir);
+    // The programs of this build, or the Windows builds for a package that the updater uses under
+    // Wine: the same files under the names Windows gives them.
+    const bool windows = !windowsBin.empty();
+    const std::string bin = windows ? windowsBin : OwnFolder();
+    const auto tool =
+        windows ? BuiltProgram(bin, "zentor-dock-tool.exe") : BuiltProgram(bin, "zentor-dock-tool");
+    if (!tool)
+        return Fail("zentor-dock-tool is not built in " + bin);
     for (const auto& f : ToolFolders()) {
         fs::create_directories(root / f.folder, ec);
         if (ec)
             return Fail("cannot create " + (root / f.folder).string() + ": " + ec.message());
         for (const char* name : f.tools)
-            if (!LinkOrCopy(tool, root / f.folder / name))
+            if (!LinkOrCopy(*tool, root / f.folder / name))
                 return Fail("cannot place " + (root / f.folder / name).string());
     }
-    for (const char* program : {"Zentor_FwUpdate", "Halvet"}) {
-        if (!fs::exists(bin / program)) {
-            if (std::string_view(program) != "Halvet")
+    for (const std::string program : {"Zentor_FwUpdate", "Halvet"}) {
+        const std::string file = windows ? program + ".exe" : program;
+        const auto built = BuiltProgram(bin, file);
+        if (!built) {
+            if (program != "Halvet")
                 std::fprintf(stderr, "zentor-sim: warning: %s is not built; the package has no updater\n",
-                             program);
+                             file.c_str());
             continue;
         }
-        if (!LinkOrCopy(bin / program, root / program))
-            return Fail("cannot place " + (root / program).string());
+        if (!LinkOrCopy(*built, root / file))
+            return Fail("cannot place " + (root / file).string());
     }
 
     const std::string tbtImage =
@@ -159,7 +176,7 @@ int NewPackage(const std::string& dir, const std::vector<std::string>& settings)
     for (const auto& [path, text] : files)
         if (!Write(path, text))
             return Fail("cannot write " + path.string());
-    std::printf("%s\n", root.c_str());
+    std::printf("%s\n", root.string().c_str());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "sim/cli/commands.h"
 #include "sim/lib/dock_ops.h"
 #include "sim/lib/machine.h"
+#include "sim/pc/host.h"
 #include "sim/pc/sim_pc.h"
 #include "sim/pc/state_file.h"
 
@@ -21,8 +22,8 @@ constexpr const char* kSystemPrograms[] = {"Windows/System32/cmd.exe", "Windows/
                                            "Windows/System32/WindowsPowerShell/v1.0/powershell.exe"};
 
 std::string InstallSystemPrograms(const Pc& pc, bool withPowerShell) {
-    const fs::path tool = fs::path(OwnFolder()) / "zentor-system-tool";
-    if (!fs::exists(tool)) {
+    const auto tool = BuiltProgram(OwnFolder(), "zentor-system-tool");
+    if (!tool) {
         std::fprintf(stderr,
                      "zentor-sim: warning: zentor-system-tool is not built beside zentor-sim; the PC has "
                      "no cmd.exe, shutdown.exe or powershell.exe\n");
@@ -36,10 +37,10 @@ std::string InstallSystemPrograms(const Pc& pc, bool withPowerShell) {
             continue;
         fs::create_directories(target.parent_path(), ec);
         if (!ec)
-            fs::create_hard_link(tool, target, ec);
+            fs::create_hard_link(*tool, target, ec);
         if (ec) {
             ec.clear();
-            fs::copy_file(tool, target, fs::copy_options::overwrite_existing, ec);
+            fs::copy_file(*tool, target, fs::copy_options::overwrite_existing, ec);
         }
         if (ec)
             return "cannot place " + target.string() + ": " + ec.message();
@@ -51,7 +52,7 @@ std::string InstallSystemPrograms(const Pc& pc, bool withPowerShell) {
 
 int NewPc(const std::string& dir, bool withDock, bool withPowerShell) {
     std::error_code ec;
-    const Pc pc(fs::absolute(dir, ec).lexically_normal().string());
+    const Pc pc(plat::host::AbsoluteHostPath(dir));
     for (const char* sub : {"/drive_c/Windows/System32", "/drive_c/Windows/Temp"})
         if (fs::create_directories(pc.Root() + sub, ec); ec)
             return Fail("cannot create " + pc.Root() + sub + ": " + ec.message());

@@ -6,14 +6,14 @@
 #include "platform/text.h"
 #include "sim/dock/tool.h"
 #include "sim/lib/dock_ops.h"
+#include "sim/lib/program.h"
+#include "sim/pc/host.h"
 #include "sim/pc/sim_pc.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
-namespace fs = std::filesystem;
 using zsim::dock::Run;
 
 namespace {
@@ -103,30 +103,38 @@ int ToolMain(int argc, wchar_t** argv) {
     Run run;
     for (int i = 1; i < argc; ++i)
         run.args.push_back(plat::Narrow(argv[i]));
+    // The dock's restart, when the Windows build started itself for it (RestartDockLater).
+    if (run.args.size() == 3 && run.args[0] == zsim::dock::kRestartLaterArgument) {
+        SleepPcSeconds(std::strtod(run.args[2].c_str(), nullptr));
+        zsim::dock::BringDockBack(run.pc, run.args[1]);
+        plat::ExitProcess(uint32_t{0});
+    }
+    // The program file by the name it was started under (a path) or, for a bare name, as the
+    // system found it.
     std::string program = argc > 0 ? plat::Narrow(argv[0]) : std::string();
-    std::error_code ec;
-    if (program.find('/') == std::string::npos)
-        program = fs::read_symlink("/proc/self/exe", ec).string();
-    const fs::path exe = fs::absolute(program, ec).lexically_normal();
-    run.exeFolder = exe.parent_path().string();
-    run.folderName = exe.parent_path().filename().string();
-    run.parentName = exe.parent_path().parent_path().filename().string();
+    if (program.find_first_of("/\\") == std::string::npos)
+        program = plat::host::ProgramFile();
+    const std::string exe = plat::host::AbsoluteHostPath(program);
+    run.exeFolder = plat::host::HostFolderOf(exe);
+    run.folderName = plat::host::HostNameOf(run.exeFolder);
+    run.parentName = plat::host::HostNameOf(plat::host::HostFolderOf(run.exeFolder));
+    const std::string exeName = plat::host::HostNameOf(exe);
 
     Handler handler = nullptr;
-    if (!Identify(exe.filename().string(), run, handler)) {
+    if (!Identify(exeName, run, handler)) {
         std::fprintf(stderr,
                      "%s: not a tool this program stands in for, or wrong arguments.\n"
                      "zentor-dock-tool is placed into a firmware package under the tools' names "
                      "(zentor-sim new-package); see docs/simulated-pc.md.\n",
-                     exe.filename().c_str());
-        plat::ExitProcess(uint32_t{1});
+                     exeName.c_str());
+        zsim::EndProgram(1);
     }
     std::string joined;
     for (const auto& a : run.args)
         joined += (joined.empty() ? "" : " ") + a;
     plat::sim::Journal(joined.empty() ? std::string("started") : "started with " + joined);
     // The caller's show request: tools are normally started hidden, so only a shown window is noted.
-    if (const char* window = std::getenv("ZENTOR_SIM_WINDOW"); window && std::string(window) == "shown")
+    if (zsim::WindowShown())
         plat::sim::Journal("window shown");
 
     TakeFaults(run);
@@ -140,9 +148,9 @@ int ToolMain(int argc, wchar_t** argv) {
         plat::sim::Journal(FmtA("fault: exit code 0x%08X", code));
     }
 
-    const std::string lowerName = plat::AsciiLower(exe.filename().string());
+    const std::string lowerName = plat::AsciiLower(exeName);
     if (lowerName.starts_with("hubisptool") || lowerName.starts_with("reloadhalv")) {
-        std::string text = FmtA("%s (emulated), folder %s\r\n", exe.filename().string(), run.folderName);
+        std::string text = FmtA("%s (emulated), folder %s\r\n", exeName, run.folderName);
         for (const auto& line : run.log)
             text += line + "\r\n";
         text += FmtA("Return code=%u\r\n", code);
@@ -160,7 +168,7 @@ int ToolMain(int argc, wchar_t** argv) {
         if (!zsim::WriteHeldFile(f.name, bytes, 200))
             plat::sim::Journal("cannot write " + f.name);
     }
-    plat::ExitProcess(code);
+    zsim::EndProgram(code);
 }
 
 } // namespace

@@ -57,7 +57,12 @@ int AudioRead(Run& run);
 int AudioProgram(Run& run);
 
 // Starts a process of its own that brings the dock back after Reset.Time PC seconds, unless the
-// dock was plugged, unplugged or reset again meanwhile (token).
+// dock was plugged, unplugged or reset again meanwhile (token). One implementation per OS.
 void RestartDockLater(const Pc& pc, const std::string& token, double seconds);
+// What that process does when its time is up.
+void BringDockBack(const Pc& pc, const std::string& token);
+
+// The argument with which the Windows build starts itself as that process (a fork on Linux).
+constexpr const char* kRestartLaterArgument = "--restart-dock-later";
 
 } // namespace zsim::dock

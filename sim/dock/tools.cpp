@@ -6,10 +6,8 @@
 #include "sim/pc/sim_pc.h"
 
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <random>
 
 namespace zsim::dock {
 
@@ -81,8 +79,10 @@ std::optional<IniSection> Image(Run& run, const std::string& path, const char* c
     return image;
 }
 
+// Tells this restart from any other: the one that brings the dock back must be the last that began.
 std::string Token() {
-    return FmtA("%d-%lld", static_cast<int>(::getpid()),
+    std::random_device random;
+    return FmtA("%u-%lld", random(),
                 static_cast<long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
 }
 
@@ -436,29 +436,7 @@ int AudioProgram(Run& run) {
     return code;
 }
 
-void RestartDockLater(const Pc& pc, const std::string& token, double seconds) {
-    const pid_t first = ::fork();
-    if (first < 0) {
-        plat::sim::Journal("cannot start the dock's restart; it stays off the bus");
-        return;
-    }
-    if (first > 0) {
-        int status = 0;
-        ::waitpid(first, &status, 0);
-        return;
-    }
-    // Detached: no tie to our parent's pipes (exit code, captured output) or its session.
-    ::setsid();
-    if (::fork() != 0)
-        ::_exit(0);
-    for (int fd = 3; fd < 1024; ++fd)
-        ::close(fd);
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd <= 2; ++fd)
-        ::dup2(null, fd);
-    if (null > 2)
-        ::close(null);
-    plat::SleepMs(static_cast<uint32_t>(seconds * 1000.0));
+void BringDockBack(const Pc& pc, const std::string& token) {
     ChangeDock(pc, [&](DockState& s) {
         if (s.Get("Resetting") != token)
             return false;
@@ -467,7 +445,6 @@ void RestartDockLater(const Pc& pc, const std::string& token, double seconds) {
         plat::sim::Journal("dock back on the bus after its restart");
         return true;
     });
-    ::_exit(0);
 }
 
 } // namespace zsim::dock

@@ -1,6 +1,8 @@
 #include "sim/lib/machine.h"
 
 #include "platform/format.h"
+#include "platform/profile_text.h"
+#include "sim/pc/state_file.h"
 
 #include <algorithm>
 
@@ -148,7 +150,10 @@ bool SyncDockDevices(const Pc& pc, DockState& state) {
         a.Set("Owner", "dock");
     }
     const std::string out = doc.Serialize();
-    return out == *text || ReplaceFile(pc.MachineIni(), out);
+    if (out != *text && !ReplaceFile(pc.MachineIni(), out))
+        return false;
+    plat::sim::MachineChanged(plat::DecodeProfileBytes(out));
+    return true;
 }
 
 } // namespace zsim

@@ -15,8 +15,9 @@ std::string NewMachineIni();
 
 // Makes the dock's sections of machine.ini match the state: takes the Enabled values of the dock's
 // devices that are there into the state, removes the dock's sections and, when the dock is present,
-// appends them afresh (hub revisions, MAC address and identities from the state). The caller holds
-// the PC lock. Returns false when machine.ini cannot be read or written.
+// appends them afresh (hub revisions, MAC address and identities from the state), then passes the
+// result on to plat::sim::MachineChanged (under Wine: the devices mirrored into the registry). The
+// caller holds the PC lock. Returns false when machine.ini cannot be read or written.
 bool SyncDockDevices(const Pc& pc, DockState& state);
 
 } // namespace zsim

@@ -2,7 +2,7 @@
 
 #include "platform/profile_text.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/host.h"
 #include "sim/pc/sim_pc.h"
 
 namespace plat::sim {

@@ -85,6 +85,33 @@ bool RegistryDoc::KeyExists(std::wstring_view key) const {
     return false;
 }
 
+std::vector<std::wstring> RegistryDoc::Keys() const {
+    std::vector<std::wstring> keys;
+    for (const auto& line : lines_) {
+        const auto header = Header(line);
+        if (!header)
+            continue;
+        bool seen = false;
+        for (const auto& key : keys)
+            seen = seen || EqualsNoCase(key, *header);
+        if (!seen)
+            keys.emplace_back(*header);
+    }
+    return keys;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> RegistryDoc::Values(std::wstring_view key) const {
+    std::vector<std::pair<std::wstring, std::wstring>> values;
+    const size_t header = FindSection(key);
+    for (size_t i = header == kNone ? lines_.size() : header + 1; i < lines_.size() && !Header(lines_[i]);
+         ++i) {
+        std::wstring_view name, data;
+        if (Entry(lines_[i], name, data))
+            values.emplace_back(name, data);
+    }
+    return values;
+}
+
 // The stored form of a value ("dword:0x00000001"); nothing when the key's section lacks it.
 std::optional<std::wstring> RegistryDoc::Value(std::wstring_view key, std::wstring_view name) const {
     const size_t header = FindSection(key);

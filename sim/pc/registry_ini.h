@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace plat::sim {
@@ -34,6 +35,10 @@ class RegistryDoc {
     std::wstring Text() const;
 
     bool KeyExists(std::wstring_view key) const;
+    // The keys that have sections, in file order (a name standing twice counts once), and the
+    // values of one as name and stored form, in file order.
+    std::vector<std::wstring> Keys() const;
+    std::vector<std::pair<std::wstring, std::wstring>> Values(std::wstring_view key) const;
     // The stored form of a value ("dword:0x00000001"); nothing when the key's section lacks it.
     std::optional<std::wstring> Value(std::wstring_view key, std::wstring_view name) const;
     void SetValue(std::wstring_view key, std::wstring_view name, std::wstring_view data);

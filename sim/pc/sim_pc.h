@@ -18,8 +18,13 @@ double TimeScale();
 
 // Appends one time-stamped line naming the running program to the journal, in one write.
 void Journal(std::string_view text);
+// The same for another program, which a test program reports for.
+void JournalAs(std::string_view program, std::string_view text);
 
 // The running program's file name (for the journal).
 std::string ProgramName();
+// Journals this process's lines under another name from now on: the stand-in DLLs inside the
+// updater under Wine journal under the name the Linux package gives it.
+void SetProgramName(std::string name);
 
 } // namespace plat::sim

@@ -2,49 +2,16 @@
 
 #include "platform/profile_text.h"
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
 #include "sim/pc/sim_pc.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace plat::sim {
 namespace {
 
-// Keeps errno as the caller left it: LastErrorMessage reports the program's own file calls.
-class ErrnoKeeper {
-  public:
-    ErrnoKeeper() : saved_(errno) {}
-    ~ErrnoKeeper() { errno = saved_; }
-    ErrnoKeeper(const ErrnoKeeper&) = delete;
-    ErrnoKeeper& operator=(const ErrnoKeeper&) = delete;
-
-  private:
-    int saved_;
-};
-
-// The simulator's lock file of the PC; held until the object goes.
-class PcLock {
-  public:
-    PcLock() {
-        host::MakeFolders(Root());
-        fd_ = host::UniqueFd(::open((Root() + "/sim.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        if (!fd_.Valid())
-            return;
-        int rc;
-        do {
-            rc = ::flock(fd_.Get(), LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        held_ = rc == 0;
-    }
-    bool Held() const { return held_; }
-
-  private:
-    host::UniqueFd fd_;
-    bool held_ = false;
-};
+// The lock file of the PC in root, with the folder made when missing.
+std::string LockFileIn(const std::string& root) {
+    host::MakeFolders(root);
+    return root + "/sim.lock";
+}
 
 enum class Encoding { Utf8, Utf8Bom, Utf16Le, Utf16Be };
 
@@ -77,26 +44,33 @@ std::string Encode(std::wstring_view text, Encoding encoding) {
 
 } // namespace
 
+PcLock::PcLock() : PcLock(Root()) {}
+PcLock::PcLock(const std::string& root) : lock_(LockFileIn(root)) {}
+
 std::wstring ReadStateFile(const std::string& hostPath) {
-    const ErrnoKeeper keep;
+    const host::ErrorKeeper keep;
     const auto bytes = host::ReadHostFile(hostPath);
     return bytes ? DecodeProfileBytes(*bytes) : std::wstring();
 }
 
 bool EditStateFile(const std::string& hostPath, const std::function<bool(std::wstring& text)>& edit) {
-    const ErrnoKeeper keep;
+    const host::ErrorKeeper keep;
     const PcLock lock;
     if (!lock.Held())
         return false;
     auto bytes = host::ReadHostFile(hostPath);
     // Only a missing file counts as empty: one that cannot be read must not be replaced.
-    if (!bytes && ::access(hostPath.c_str(), F_OK) == 0)
+    if (!bytes && host::HostPathExists(hostPath))
         return false;
     bytes = bytes.value_or(std::string());
     std::wstring text = DecodeProfileBytes(*bytes);
     if (!edit(text))
         return false;
-    return host::ReplaceHostFile(hostPath, Encode(text, EncodingOf(*bytes)));
+    if (!host::ReplaceHostFile(hostPath, Encode(text, EncodingOf(*bytes))))
+        return false;
+    if (hostPath == MachineIni())
+        MachineChanged(text);
+    return true;
 }
 
 } // namespace plat::sim

@@ -6,7 +6,6 @@
 #include "platform/files.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
-#include "sim/pc/path_map.h"
 #include "sim/system/system_tool.h"
 
 #include <string_view>
@@ -82,7 +81,7 @@ uint32_t RunLine(std::string_view text, uint32_t lastCode) {
 
 uint32_t RunBatch(const std::string& path) {
     const std::wstring wide = plat::Widen(path);
-    const auto bytes = plat::pathmap::IsFolderAt(wide) ? std::nullopt : plat::ReadFileBytes(wide);
+    const auto bytes = IsFolder(wide) ? std::nullopt : plat::ReadFileBytes(wide);
     if (!bytes)
         return NotRecognised(path);
     std::string_view text(*bytes);

@@ -4,6 +4,8 @@
 #include "platform/process.h"
 #include "platform/profile_text.h"
 #include "platform/text.h"
+#include "sim/lib/program.h"
+#include "sim/pc/host.h"
 #include "sim/pc/machine_ini.h"
 #include "sim/pc/sim_pc.h"
 #include "sim/system/system_tool.h"
@@ -23,6 +25,11 @@ std::optional<std::string> MachineValue(const std::string& section, const std::s
 bool MachineFault(const std::string& key) {
     const std::string value = MachineValue("Faults", key).value_or("");
     return plat::EqualsNoCase(value, "fail") || plat::ProfileParseInt(plat::Widen(value), 0) != 0;
+}
+
+bool IsFolder(const std::wstring& windowsPath) {
+    const auto host = plat::host::HostPathOfWindowsPath(windowsPath);
+    return host && plat::host::IsHostFolder(*host);
 }
 
 void Print(const std::string& text) {
@@ -66,13 +73,13 @@ int SystemToolMain(int argc, wchar_t** argv) {
         zsim::system::PrintError(
             "zentor-system-tool: run it as powershell.exe, cmd.exe or shutdown.exe; zentor-sim new-pc places "
             "those copies into the simulated PC (see docs/simulated-pc.md).\n");
-        plat::ExitProcess(uint32_t{1});
+        zsim::EndProgram(1);
     }
     std::string joined;
     for (const auto& a : args)
         joined += (joined.empty() ? "" : " ") + a;
     plat::sim::Journal(joined.empty() ? std::string("started") : "started with " + joined);
-    plat::ExitProcess(main(args));
+    zsim::EndProgram(main(args));
 }
 
 } // namespace

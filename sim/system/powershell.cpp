@@ -15,7 +15,6 @@
 #include "platform/profile_text.h"
 #include "platform/text.h"
 #include "sim/pc/machine_ini.h"
-#include "sim/pc/path_map.h"
 #include "sim/pc/sim_pc.h"
 #include "sim/pc/state_file.h"
 #include "sim/system/system_tool.h"
@@ -237,7 +236,7 @@ ScriptRequest ReadScript(const std::string& text) {
 
 uint32_t RunScript(const std::string& file) {
     const auto bytes = plat::ReadFileBytes(plat::Widen(file));
-    if (!bytes || plat::pathmap::IsFolderAt(plat::Widen(file))) {
+    if (!bytes || IsFolder(plat::Widen(file))) {
         SayError(
             FmtA("The argument '%s' to the -File parameter does not exist. Provide the path to an existing "
                  "'.ps1' file as an argument to the -File parameter.\r\n",

@@ -20,6 +20,9 @@ std::optional<std::string> MachineValue(const std::string& section, const std::s
 // Whether machine.ini [Faults] sets key to 1 (or "fail").
 bool MachineFault(const std::string& key);
 
+// Whether a Windows path (as the program's arguments give it) names a folder.
+bool IsFolder(const std::wstring& windowsPath);
+
 // Standard output and standard error, bytes unchanged.
 void Print(const std::string& text);
 void PrintError(const std::string& text);

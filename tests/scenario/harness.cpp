@@ -76,20 +76,28 @@ void Drain(int fd, std::string& into) {
 
 } // namespace
 
-void Sim::ExecChild(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args) const {
+void Sim::EnterChild(const fs::path& cwd) const {
     if (chdir(cwd.c_str()) != 0)
         _exit(127);
     setenv("ZENTOR_SIM_ROOT", pc.c_str(), 1);
     setenv("ZENTOR_SIM_TIME_SCALE", timeScale.c_str(), 1);
     for (const auto& [key, value] : extraEnv)
         setenv(key.c_str(), value.c_str(), 1);
+}
+
+void Sim::ExecChild(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args) const {
+    EnterChild(cwd);
+    ExecProgram(exe, args);
+}
+
+void ExecProgram(const fs::path& exe, const std::vector<std::string>& args) {
     std::vector<std::string> words = {exe.string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& w : words)
         argv.push_back(w.data());
     argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
+    execvp(exe.c_str(), argv.data()); // a bare name from PATH, a path as it is
     _exit(127);
 }
 
@@ -158,8 +166,12 @@ RunResult Sim::Collect(int pid, size_t journalBefore, const std::string& program
 }
 
 Sim::Background Sim::Start(const std::vector<std::string>& args, const std::string& program) {
+    return StartIn(pkg, pkg / program, args);
+}
+
+Sim::Background Sim::StartIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args) {
     Background run;
-    run.program = program;
+    run.program = exe.filename().string();
     run.journalBefore = Journal().size();
     run.out = base / ("bg-" + std::to_string(rand()) + ".out");
     run.err = run.out;
@@ -167,7 +179,6 @@ Sim::Background Sim::Start(const std::vector<std::string>& args, const std::stri
     int inPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0)
         return run;
-    const fs::path exe = pkg / program;
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -175,7 +186,7 @@ Sim::Background Sim::Start(const std::vector<std::string>& args, const std::stri
         dup2(inPipe[0], 0);
         dup2(out, 1);
         dup2(err, 2);
-        ExecChild(pkg, exe, args);
+        ExecChild(cwd, exe, args);
     }
     close(inPipe[0]);
     run.pid = pid;

@@ -37,9 +37,12 @@ class Sim : public ::testing::Test {
     // Runs a program of the package (or a bin/ program) with the simulated PC's environment.
     RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                   const std::string& program = "Zentor_FwUpdate");
-    // In a forked child: the simulated PC's environment, then the program.
-    [[noreturn]] void ExecChild(const fs::path& cwd, const fs::path& exe,
-                                const std::vector<std::string>& args) const;
+    // In a forked child: the simulated PC's environment, then the program (the Windows PC's tests
+    // start it under Wine instead).
+    [[noreturn]] virtual void ExecChild(const fs::path& cwd, const fs::path& exe,
+                                        const std::vector<std::string>& args) const;
+    // In a forked child: the current directory and the simulated PC's environment.
+    void EnterChild(const fs::path& cwd) const;
     RunResult Collect(int pid, size_t journalBefore, const std::string& program, RunResult result);
     RunResult RunIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args,
                     const std::string& input = "");
@@ -54,6 +57,7 @@ class Sim : public ::testing::Test {
         std::string program;
     };
     Background Start(const std::vector<std::string>& args, const std::string& program = "Zentor_FwUpdate");
+    Background StartIn(const fs::path& cwd, const fs::path& exe, const std::vector<std::string>& args);
     RunResult Finish(Background& run, const std::string& input = "");
     // A run whose standard output nobody reads: its reader has gone before the program writes.
     RunResult RunWithClosedOutput(const std::vector<std::string>& args);
@@ -82,6 +86,9 @@ class Sim : public ::testing::Test {
 };
 
 fs::path BinDir();
+// Replaces the process by the program (in a forked child; a bare name is looked for on PATH); ends
+// it with 127 when that fails.
+[[noreturn]] void ExecProgram(const fs::path& exe, const std::vector<std::string>& args);
 
 // Index of the first message containing text at or after from, or -1.
 int Find(const std::vector<std::string>& messages, const std::string& text, int from = 0);

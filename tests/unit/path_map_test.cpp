@@ -1,6 +1,6 @@
 #include "platform/files.h"
 #include "platform/text.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/path_map.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>

@@ -152,6 +152,19 @@ TEST_F(PlatformStateDevNode, FailedSwitchingLeavesTheDeviceAlone) {
     EXPECT_TRUE(Journal().empty());
 }
 
+TEST_F(PlatformStateDevNode, AVetoedDisableLeavesTheDeviceOnAndSaysSo) {
+    constexpr uint32_t kCrRemoveVetoed = 0x17;
+    const std::string machine = kDevices + "[Faults]\r\nDisableDevNode=veto\r\n";
+    WriteMachine(machine);
+    const plat::DevNode lan = Located(kLanId);
+    EXPECT_EQ(plat::DisableDevNode(lan), kCrRemoveVetoed);
+    EXPECT_EQ(Machine(), machine);
+    // Only a disable is vetoed.
+    EXPECT_EQ(plat::EnableDevNode(lan), plat::kCrSuccess);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{std::string("device disable vetoed: ") + kLanId,
+                                                   std::string("device enabled: ") + kLanId}));
+}
+
 TEST_F(PlatformStateDevNode, DeviceTakenAwayAfterLocatingIsNoLongerFound) {
     const plat::DevNode lan = Located(kLanId);
     const std::string withoutLan = kDevices.substr(kDevices.find("[Device.2]"));

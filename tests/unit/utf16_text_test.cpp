@@ -5,7 +5,7 @@
 #include "platform/text.h"
 #include "shared/config.h"
 #include "shared/program_paths.h"
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/path_map.h"
 #include "temp_sim_root.h"
 
 #include <gtest/gtest.h>

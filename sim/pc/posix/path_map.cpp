@@ -1,7 +1,7 @@
-#include "sim/pc/path_map.h"
+#include "sim/pc/posix/path_map.h"
 
 #include "platform/text.h"
-#include "sim/pc/host_io.h"
+#include "sim/pc/posix/host_io.h"
 #include "sim/pc/sim_pc.h"
 
 #include <dirent.h>
@@ -14,9 +14,9 @@
 namespace plat::pathmap {
 namespace {
 
+// The process's current directory as the host names it.
 std::string CurrentHostDir() {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string("/");
+    return host::AbsoluteHostPath(".");
 }
 
 bool Exists(const std::string& path) {
@@ -72,28 +72,6 @@ bool IsSeparator(wchar_t c) {
 
 bool IsDriveLetter(wchar_t c) {
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-std::string LexicalNormal(const std::string& absolute) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= absolute.size()) {
-        size_t end = absolute.find('/', start);
-        if (end == std::string::npos)
-            end = absolute.size();
-        const std::string part = absolute.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const auto& part : parts)
-        out += "/" + part;
-    return out.empty() ? "/" : out;
 }
 
 // The rest of path below folder ("" for folder itself), or nothing when path is not inside it.
@@ -161,11 +139,10 @@ std::optional<std::string> ToHostPath(const std::wstring& winPath) {
 }
 
 std::wstring ToWindowsPath(const std::string& hostPath) {
-    const std::string path =
-        LexicalNormal(!hostPath.empty() && hostPath[0] == '/' ? hostPath : CurrentHostDir() + "/" + hostPath);
+    const std::string path = host::AbsoluteHostPath(hostPath);
 
     // The process's current directory comes back resolved, so drive_c is compared in both forms.
-    std::vector<std::string> drives{LexicalNormal(sim::DriveC())};
+    std::vector<std::string> drives{host::AbsoluteHostPath(sim::DriveC())};
     char resolved[PATH_MAX];
     if (::realpath(drives[0].c_str(), resolved) && drives[0] != resolved)
         drives.emplace_back(resolved);

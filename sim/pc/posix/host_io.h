@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers over POSIX descriptors shared by the Linux platform sources.
+#include "sim/pc/host.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +42,5 @@ class UniqueFd {
 bool WriteAll(int fd, std::string_view bytes);
 // Reads from the current position to the end.
 std::optional<std::string> ReadAll(int fd);
-// Reads a whole file by host path, without taking any lock.
-std::optional<std::string> ReadHostFile(const std::string& path);
-// Creates a folder and its missing parents (like mkdir -p).
-bool MakeFolders(const std::string& path);
-
-// Replaces a file by renaming a complete new one over it (keeping its permissions), so that a
-// reader in another process sees either the old contents or the new, never half of them.
-bool ReplaceHostFile(const std::string& path, std::string_view bytes);
 
 } // namespace plat::host
