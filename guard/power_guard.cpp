@@ -3,6 +3,7 @@
 #include "devices/switched_off_devices.h"
 #include "devices/tbt_host.h"
 #include "guard/rtd3.h"
+#include "guard/sleep_guard.h"
 #include "log/debug_log.h"
 #include "platform/power.h"
 #include "platform/registry.h"
@@ -25,6 +26,20 @@ const std::wstring kControllerValue = L"tbtControllerHardwareId";
 bool WriteSuspend(bool ac, uint32_t value) {
     return plat::WritePowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, ac, value);
 }
+
+// Written values of the active scheme take effect only when the scheme is applied; an apply that
+// fails counts as a failed write.
+bool ApplySuspend() {
+    return plat::ApplyPowerScheme(ActiveSchemeGuid);
+}
+
+// Whatever way the restore ends, the hold on sleep ends with it.
+struct SleepHoldEnd {
+    SleepHoldEnd() = default;
+    SleepHoldEnd(const SleepHoldEnd&) = delete;
+    SleepHoldEnd& operator=(const SleepHoldEnd&) = delete;
+    ~SleepHoldEnd() { ReleaseSleepHold(); }
+};
 
 uint8_t SaveBackup(const SavedPowerSettingsRecord& fields) {
     plat::RegKey key = plat::RegKey::Create(plat::Hive::CurrentUser, kBackupKey);
@@ -88,7 +103,7 @@ bool RecordRtd3(const SavedPowerSettingsRecord& fields) {
 bool PutBack(const SavedPowerSettingsRecord& saved) {
     if (!WriteSuspend(true, saved.acIndex))
         return false;
-    if (!WriteSuspend(false, saved.dcIndex))
+    if (!WriteSuspend(false, saved.dcIndex) || !ApplySuspend())
         return false;
     if (saved.rtd3Default == 1 && EnRTD3Tbt3() != 0)
         return false;
@@ -141,7 +156,7 @@ uint8_t ApplyPowerSettingsGuard() {
     }
     if (!WriteSuspend(true, 0))
         return 5;
-    if (!WriteSuspend(false, 0))
+    if (!WriteSuspend(false, 0) || !ApplySuspend())
         return 6;
     // Switched off only when it was read as on, so that the restore switches back exactly what
     // this run switched.
@@ -151,6 +166,7 @@ uint8_t ApplyPowerSettingsGuard() {
 }
 
 void RestorePowerSettings() {
+    const SleepHoldEnd sleepHoldEnd;
     if (PowerSettingsChanged) {
         PowerSettingsChanged = false;
         // A failed write keeps the backup key, so that the next run puts the old values back.

@@ -52,6 +52,7 @@ const std::vector<MachineSwitch>& MachineSwitches() {
         {"PowerReadDC", FaultKind::PowerSwitch, false},
         {"PowerWriteAC", FaultKind::PowerSwitch, true},
         {"PowerWriteDC", FaultKind::PowerSwitch, true},
+        {"PowerSetActiveScheme", FaultKind::PowerSwitch, true},
         {"OpenProcessToken", FaultKind::PrivilegeSwitch, false},
         {"ExitWindowsEx", FaultKind::PrivilegeSwitch, false},
         {"Shutdown", FaultKind::PrivilegeSwitch, false},
@@ -114,6 +115,44 @@ void DrawToolFault(Rng& rng, Fault& fault) {
     }
 }
 
+// A notebook: the update must not start below 25 % charge, on mains power or not; a charge that
+// falls during the update, or one that cannot be read, must not stop it half-way.
+void DrawBatteryFault(Rng& rng, Fault& fault) {
+    const std::string mains = "Mains=" + std::to_string(rng.Below(2));
+    switch (fault.kind) {
+    case FaultKind::BatteryLow: {
+        const std::string charge = "Charge=" + std::to_string(rng.Below(25));
+        fault.battery = {"Present=1", charge, mains};
+        fault.detail = charge + " " + mains + " from the start";
+        break;
+    }
+    case FaultKind::BatteryDrains: {
+        const std::string charge = "Charge=" + std::to_string(25 + rng.Below(76));
+        fault.battery = {"Present=1", charge, mains};
+        fault.machineSection = "Battery";
+        fault.machineKey = "Charge";
+        fault.machineValue = std::to_string(rng.Below(25));
+        fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+        fault.detail = charge + " " + mains + ", then Charge=" + fault.machineValue +
+                       Format(" at journal line %lld", fault.onsetLine);
+        break;
+    }
+    case FaultKind::BatteryUnreadable:
+        fault.battery = {"Present=1", "Charge=" + std::to_string(rng.Below(101)), mains};
+        fault.machineKey = "Battery";
+        fault.machineValue = "fail";
+        fault.detail = "Battery=fail" + Onset(rng, fault);
+        break;
+    default: {
+        static const std::vector<std::string> calls = {"PowerCreateRequest", "PowerSetRequest"};
+        fault.machineKey = rng.Pick(calls);
+        fault.machineValue = "fail";
+        fault.detail = fault.machineKey + "=fail" + Onset(rng, fault);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 uint64_t Rng::Next() {
@@ -144,6 +183,10 @@ const std::vector<FaultKind>& AllFaultKinds() {
         FaultKind::PowerShellHang,
         FaultKind::PowerShellMissing,
         FaultKind::UpdaterKilled,
+        FaultKind::BatteryLow,
+        FaultKind::BatteryDrains,
+        FaultKind::BatteryUnreadable,
+        FaultKind::SleepRequestFails,
     };
     return kinds;
 }
@@ -186,6 +229,14 @@ const char* KindName(FaultKind kind) {
         return "PowerShell missing";
     case FaultKind::UpdaterKilled:
         return "updater killed";
+    case FaultKind::BatteryLow:
+        return "battery low";
+    case FaultKind::BatteryDrains:
+        return "battery drains";
+    case FaultKind::BatteryUnreadable:
+        return "battery unreadable";
+    case FaultKind::SleepRequestFails:
+        return "sleep request fails";
     }
     return "?";
 }
@@ -272,6 +323,12 @@ Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKi
         fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
         fault.detail = Format("SIGKILL at journal line %lld", fault.onsetLine);
         fault.followUp = true;
+        break;
+    case FaultKind::BatteryLow:
+    case FaultKind::BatteryDrains:
+    case FaultKind::BatteryUnreadable:
+    case FaultKind::SleepRequestFails:
+        DrawBatteryFault(rng, fault);
         break;
     }
     if (fault.followUp) {

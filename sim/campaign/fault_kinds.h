@@ -40,6 +40,11 @@ enum class FaultKind {
     PowerShellHang,
     PowerShellMissing,
     UpdaterKilled,
+    // The PC's battery and its sleep.
+    BatteryLow,
+    BatteryDrains,
+    BatteryUnreadable,
+    SleepRequestFails,
 };
 
 // Every kind in table order, and its name in the table.
@@ -51,8 +56,10 @@ struct Fault {
     std::string detail; // for people: what exactly goes wrong, and when
 
     std::vector<std::string> dockSettings; // `zentor-sim dock set` pairs made before the run
-    std::string machineKey;                // machine.ini [Faults] key set to machineValue
+    std::string machineSection = "Faults"; // the machine.ini section of machineKey
+    std::string machineKey;                // machine.ini key set to machineValue when the fault strikes
     std::string machineValue;
+    std::vector<std::string> battery; // machine.ini [Battery] pairs made before the run
     // The journal line of the run (counted from its start) at which the fault strikes; 0 from
     // the start. Dock faults, kills and late machine faults use it.
     int onsetLine = 0;
