@@ -1,5 +1,6 @@
 #include "sim/campaign/fault_kinds.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -117,7 +118,7 @@ void DrawToolFault(Rng& rng, Fault& fault) {
 
 // A notebook: the update must not start below 25 % charge, on mains power or not; a charge that
 // falls during the update, or one that cannot be read, must not stop it half-way.
-void DrawBatteryFault(Rng& rng, Fault& fault) {
+void DrawPowerFault(Rng& rng, Fault& fault) {
     const std::string mains = "Mains=" + std::to_string(rng.Below(2));
     switch (fault.kind) {
     case FaultKind::BatteryLow: {
@@ -248,13 +249,26 @@ std::string KindSlug(FaultKind kind) {
     return slug;
 }
 
-Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKind> only) {
+const std::vector<FaultKind>& PowerFaultKinds() {
+    static const std::vector<FaultKind> kinds = {FaultKind::BatteryLow, FaultKind::BatteryDrains,
+                                                 FaultKind::BatteryUnreadable, FaultKind::SleepRequestFails};
+    return kinds;
+}
+
+Fault DrawFault(Rng& rng, uint64_t seed, const std::string& trialCommand, std::optional<FaultKind> only) {
     Fault fault;
     // The control trials stay rare: one kind in twenty-five draws is "no fault".
-    const auto& kinds = AllFaultKinds();
+    std::vector<FaultKind> kinds;
+    for (const FaultKind kind : AllFaultKinds())
+        if (std::find(PowerFaultKinds().begin(), PowerFaultKinds().end(), kind) == PowerFaultKinds().end())
+            kinds.push_back(kind);
     const bool control = rng.Below(25) == 0;
     const FaultKind drawn = kinds[1 + rng.Below(kinds.size() - 1)];
-    fault.kind = only ? *only : control ? FaultKind::None : drawn;
+    // One trial in eight of the others gets a battery or sleep fault instead.
+    Rng power(seed ^ 0xBA77E2B5BA77E2B5ull);
+    const bool powerFault = power.Below(8) == 0;
+    const FaultKind powerKind = power.Pick(PowerFaultKinds());
+    fault.kind = only ? *only : control ? FaultKind::None : powerFault ? powerKind : drawn;
     switch (fault.kind) {
     case FaultKind::None:
         fault.detail = "-";
@@ -328,7 +342,7 @@ Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKi
     case FaultKind::BatteryDrains:
     case FaultKind::BatteryUnreadable:
     case FaultKind::SleepRequestFails:
-        DrawBatteryFault(rng, fault);
+        DrawPowerFault(power, fault);
         break;
     }
     if (fault.followUp) {

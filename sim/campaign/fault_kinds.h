@@ -75,7 +75,13 @@ struct Fault {
 // The name on the command line: the table's name with dashes for blanks ("updater-killed").
 std::string KindSlug(FaultKind kind);
 
-// only: draw from that kind alone (the rest of the draw is the same as without it).
-Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKind> only = std::nullopt);
+// The battery and sleep faults, which have a draw of their own (see DrawFault).
+const std::vector<FaultKind>& PowerFaultKinds();
+
+// only: draw from that kind alone (the rest of the draw is the same as without it). The battery and
+// sleep faults come from a second generator seeded by seed, so that adding them left the other
+// trials of a seed as they were.
+Fault DrawFault(Rng& rng, uint64_t seed, const std::string& trialCommand,
+                std::optional<FaultKind> only = std::nullopt);
 
 } // namespace zcamp

@@ -432,10 +432,10 @@ void CheckPowerRequests(const std::string& runJournal, std::vector<Problem>& pro
 
 bool SleptMidUpdate(const std::string& runJournal) {
     const std::vector<std::string> lines = SplitLines(runJournal);
-    const std::vector<size_t> released = LinesWith(lines, std::string(kUpdater) + "power request cleared");
+    // A tool the updater gave up on may still write after the updater ended: that is no longer its
+    // update.
     const std::vector<size_t> exited = LinesWith(lines, std::string(kUpdater) + "exit code=");
-    // A tool the updater gave up on may still write after the run: that is not the run's update.
-    const size_t end = !released.empty() ? released.front() : !exited.empty() ? exited.front() : lines.size();
+    const size_t end = exited.empty() ? lines.size() : exited.front();
     size_t first = lines.size(), last = 0;
     for (const size_t i : LinesWith(lines, " programmed")) {
         if (i >= end)

@@ -66,7 +66,7 @@ bool DockOnBus(const std::string& pcRoot);
 // updater ends by itself. A killed updater's request ends with it.
 void CheckPowerRequests(const std::string& runJournal, std::vector<Problem>& problems);
 // A run's journal: the PC would have gone to sleep between the first and the last firmware the run
-// wrote (counting what was written before the updater gave its power request back).
+// wrote before the updater ended.
 bool SleptMidUpdate(const std::string& runJournal);
 
 } // namespace zcamp

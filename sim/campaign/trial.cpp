@@ -347,7 +347,7 @@ TrialResult Trial::Run() {
         result_.problems.push_back({Finding::Hung, "the trial's PC could not be made"});
         return result_;
     }
-    result_.fault = DrawFault(rng_, result_.command, setup_.only);
+    result_.fault = DrawFault(rng_, result_.seed, result_.command, setup_.only);
     const Fault& f = result_.fault;
     Say(std::string("fault: ") + KindName(f.kind) + ": " + f.detail);
     if (!f.battery.empty()) {
