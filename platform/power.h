@@ -35,8 +35,8 @@ struct BatteryState {
 BatteryState ReadBatteryState();
 
 // Keeps the PC from going to sleep on its own while held (a "system required" request of the power
-// manager, with a reason that the power manager lists). A killed process holds nothing: the
-// request ends with it.
+// manager, with a reason that the power manager lists; where the system has no such requests, the
+// thread's execution state). A killed process holds nothing: the request ends with it.
 class KeepAwake {
   public:
     KeepAwake();

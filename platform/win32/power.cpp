@@ -164,6 +164,9 @@ BatteryState ReadBatteryState() {
     return state;
 }
 
+// A power request, listed with its reason by "powercfg /requests"; where the system has none to give
+// (Windows before 7, Wine), the thread's execution state, which keeps the PC awake the same way
+// without a reason. Both end with the process.
 struct KeepAwake::Handle {
     std::wstring reason; // the request refers to it for its whole life
     win::UniqueHandle request;
@@ -177,18 +180,20 @@ KeepAwake::~KeepAwake() {
 
 bool KeepAwake::Hold(const std::wstring& reason) {
     Release();
-    const auto create = ResolveKernel<PowerCreateRequestFn>("PowerCreateRequest");
-    const auto set = ResolveKernel<PowerRequestFn>("PowerSetRequest");
-    if (!create || !set)
-        return false;
     auto handle = std::make_unique<Handle>();
     handle->reason = reason;
-    REASON_CONTEXT context{};
-    context.Version = POWER_REQUEST_CONTEXT_VERSION;
-    context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;
-    context.Reason.SimpleReasonString = handle->reason.data();
-    handle->request.Reset(create(&context)); // INVALID_HANDLE_VALUE on failure, which holds nothing
-    if (!handle->request.Valid() || !set(handle->request.Get(), PowerRequestSystemRequired))
+    const auto create = ResolveKernel<PowerCreateRequestFn>("PowerCreateRequest");
+    const auto set = ResolveKernel<PowerRequestFn>("PowerSetRequest");
+    if (create && set) {
+        REASON_CONTEXT context{};
+        context.Version = POWER_REQUEST_CONTEXT_VERSION;
+        context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;
+        context.Reason.SimpleReasonString = handle->reason.data();
+        handle->request.Reset(create(&context)); // INVALID_HANDLE_VALUE on failure, which holds nothing
+        if (handle->request.Valid() && !set(handle->request.Get(), PowerRequestSystemRequired))
+            handle->request.Reset();
+    }
+    if (!handle->request.Valid() && ::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0)
         return false;
     handle_ = std::move(handle);
     return true;
@@ -197,7 +202,9 @@ bool KeepAwake::Hold(const std::wstring& reason) {
 void KeepAwake::Release() {
     if (!handle_)
         return;
-    if (const auto clear = ResolveKernel<PowerRequestFn>("PowerClearRequest"))
+    if (!handle_->request.Valid())
+        ::SetThreadExecutionState(ES_CONTINUOUS);
+    else if (const auto clear = ResolveKernel<PowerRequestFn>("PowerClearRequest"))
         clear(handle_->request.Get(), PowerRequestSystemRequired);
     handle_.reset(); // closing the handle ends the request in any case
 }
