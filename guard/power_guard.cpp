@@ -7,6 +7,7 @@
 #include "log/debug_log.h"
 #include "platform/power.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "tools/temp_files.h"
 
 SavedPowerSettingsRecord SavedPowerSettings;
@@ -28,8 +29,13 @@ bool WriteSuspend(bool ac, uint32_t value) {
 }
 
 // Written values of the active scheme take effect only when the scheme is applied; an apply that
-// fails counts as a failed write.
+// fails counts as a failed write. A scheme that is no longer the active one (the user chose another
+// since an unfinished run) keeps the values for when it is: applying it would switch the user's
+// scheme.
 bool ApplySuspend() {
+    std::wstring active;
+    if (plat::GetActivePowerScheme(active) && !plat::EqualsNoCase(active, ActiveSchemeGuid))
+        return true;
     return plat::ApplyPowerScheme(ActiveSchemeGuid);
 }
 

@@ -320,3 +320,22 @@ TEST_F(BatteryAndSleep, ARefusedApplyCountsAsAFailedWriteAndTheNextRunPutsTheSet
         EXPECT_NE(text.find("{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}.DC=1"), std::string::npos) << section;
     }
 }
+
+TEST_F(BatteryAndSleep, ALeftoverKeyOfASchemeNoLongerActiveDoesNotSwitchTheUsersScheme) {
+    // An unfinished run of the balanced scheme; the user has chosen high performance since.
+    const std::string highPerformance = "{8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c}";
+    SetMachine("Power", "ActiveScheme", highPerformance);
+    WriteFile(pc / "registry.ini", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB]\r\n"
+                                   "activePowerScheme=sz:{381b4222-f694-41f0-9685-ff5bb260df2e}\r\n"
+                                   "ACPowerIndex=dword:0x00000001\r\nDCPowerIndex=dword:0x00000001\r\n"
+                                   "defaultExecutionPolicyByPass=dword:0x00000001\r\n"
+                                   "defaultRtd3Tbt3=dword:0xffffffff\r\n");
+    const size_t from = Journal().size();
+    const RunResult r = Run({"1", "/s"});
+    EXPECT_EQ(r.exitCode, 1u);
+    const auto journal = JournalSince(from);
+    EXPECT_GE(Find(journal, "power setting written: scheme {381b4222-f694-41f0-9685-ff5bb260df2e}"), 0);
+    EXPECT_EQ(Find(journal, "power scheme applied"), -1);
+    EXPECT_NE(ReadFile(pc / "machine.ini").find("ActiveScheme=" + highPerformance), std::string::npos);
+    EXPECT_EQ(ReadFile(pc / "registry.ini").find("PWRUSB"), std::string::npos);
+}
