@@ -1,14 +1,16 @@
 // The simulated PC's files as the platform layer reads them for the updater: the input is written
-// as machine.ini (devices, adapters, faults) and as registry.ini, and its first line is taken as a
-// Windows path to map.
+// as machine.ini (devices, adapters, power scheme, battery, faults) and as registry.ini, and its
+// first line is taken as a Windows path to map.
 #include "fuzz/scratch_pc.h"
 #include "platform/devices.h"
 #include "platform/network.h"
+#include "platform/power.h"
 #include "platform/profile_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "sim/pc/machine_ini.h"
 #include "sim/pc/posix/path_map.h"
+#include "sim/pc/power_manager.h"
 #include "sim/pc/state_file.h"
 
 #include <cstddef>
@@ -32,6 +34,25 @@ void ReadDevicesAndAdapters() {
     if (plat::GetAdapters(adapters))
         for (const auto& a : adapters)
             FUZZ_CHECK(a.addressLength <= sizeof a.address);
+}
+
+// The battery reads as a charge from 0 to 100 or not at all, and an applied scheme puts every
+// written setting into effect.
+void ReadAndApplyPower(const std::wstring& text) {
+    const plat::BatteryState battery = plat::ReadBatteryState();
+    if (battery.kind == plat::BatteryState::Kind::Present)
+        FUZZ_CHECK(battery.percent >= 0 && battery.percent <= 100);
+    plat::sim::IdleSleepSeconds(text);
+    const std::wstring usb = L"{2a737441-1930-4402-8d77-b2bebba308a3}";
+    const std::wstring suspend = L"{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+    uint32_t written = 0, inEffect = 0;
+    if (plat::ApplyPowerScheme(L"{381b4222-f694-41f0-9685-ff5bb260df2e}") &&
+        plat::sim::ReadSchemeValue(usb, suspend, true, written)) {
+        const std::wstring after = plat::sim::MachineText();
+        if (plat::ProfileLookup(after, L"Power", usb + L"." + suspend + L".AC"))
+            FUZZ_CHECK(plat::sim::SettingInEffect(after, usb, suspend, true, inEffect) &&
+                       inEffect == written);
+    }
 }
 
 void ReadRegistry(const std::wstring& text) {
@@ -87,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::sim::SectionOfKind(text.substr(0, text.find(L'\n')), L"Device.");
     ReadDevicesAndAdapters();
     ReadRegistry(text);
+    ReadAndApplyPower(text);
 
     // An edit that changes nothing leaves text that decodes as before.
     ScratchPc::Write(root + "/registry.ini", bytes);

@@ -3,10 +3,12 @@
 #include "devices/switched_off_devices.h"
 #include "devices/tbt_host.h"
 #include "guard/rtd3.h"
+#include "guard/sleep_guard.h"
 #include "log/debug_log.h"
 #include "platform/format.h"
 #include "platform/power.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "tools/temp_files.h"
 
 SavedPowerSettingsRecord SavedPowerSettings;
@@ -26,6 +28,25 @@ const std::wstring kControllerValue = L"tbtControllerHardwareId";
 bool WriteSuspend(bool ac, uint32_t value) {
     return plat::WritePowerValue(ActiveSchemeGuid, kUsbSubgroup, kUsbSelectiveSuspend, ac, value);
 }
+
+// Written values of the active scheme take effect only when the scheme is applied; an apply that
+// fails counts as a failed write. A scheme that is no longer the active one (the user chose another
+// since an unfinished run) keeps the values for when it is: applying it would switch the user's
+// scheme.
+bool ApplySuspend() {
+    std::wstring active;
+    if (plat::GetActivePowerScheme(active) && !plat::EqualsNoCase(active, ActiveSchemeGuid))
+        return true;
+    return plat::ApplyPowerScheme(ActiveSchemeGuid);
+}
+
+// Whatever way the restore ends, the hold on sleep ends with it.
+struct SleepHoldEnd {
+    SleepHoldEnd() = default;
+    SleepHoldEnd(const SleepHoldEnd&) = delete;
+    SleepHoldEnd& operator=(const SleepHoldEnd&) = delete;
+    ~SleepHoldEnd() { ReleaseSleepHold(); }
+};
 
 uint8_t SaveBackup(const SavedPowerSettingsRecord& fields) {
     plat::RegKey key = plat::RegKey::Create(plat::Hive::CurrentUser, kBackupKey);
@@ -113,7 +134,7 @@ bool NotPutBack(const wchar_t* setting) {
 // back, so that the key stays for a later run, which writes them all again. The policy comes
 // last: RTD3's scripts need it at Bypass until RTD3 is back.
 bool PutBack(const SavedPowerSettingsRecord& saved) {
-    if (!WriteSuspend(true, saved.acIndex) || !WriteSuspend(false, saved.dcIndex))
+    if (!WriteSuspend(true, saved.acIndex) || !WriteSuspend(false, saved.dcIndex) || !ApplySuspend())
         return NotPutBack(L"USB selective suspend");
     if (saved.rtd3Default == 1 && (EnRTD3Tbt3() != 0 || !Rtd3ReadsOn()))
         return NotPutBack(L"RTD3 of the Thunderbolt controller");
@@ -166,7 +187,7 @@ uint8_t ApplyPowerSettingsGuard() {
     }
     if (!WriteSuspend(true, 0))
         return 5;
-    if (!WriteSuspend(false, 0))
+    if (!WriteSuspend(false, 0) || !ApplySuspend())
         return 6;
     // Switched off only when it was read as on, so that the restore switches back exactly what
     // this run switched.
@@ -176,6 +197,7 @@ uint8_t ApplyPowerSettingsGuard() {
 }
 
 void RestorePowerSettings() {
+    const SleepHoldEnd sleepHoldEnd;
     if (PowerSettingsChanged) {
         PowerSettingsChanged = false;
         // A setting that is not back keeps the backup key, so that the next run puts the old

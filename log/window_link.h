@@ -10,6 +10,8 @@ class WindowLink {
     virtual void SetProgress(int position) = 0;
     // A Yes/No question with the warning icon; false when it cannot be shown.
     virtual bool AskYesNo(const std::wstring& caption, const std::wstring& text) = 0;
+    // A message with the error icon and an OK button.
+    virtual void ShowError(const std::wstring& caption, const std::wstring& text) = 0;
 };
 
 void SetWindowLink(WindowLink* window);

@@ -172,4 +172,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
 }
 
+std::optional<int> ParseWholeNumber(std::wstring_view text, int max) {
+    if (text.empty())
+        return std::nullopt;
+    int value = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        value = value * 10 + (c - L'0');
+        if (value > max)
+            return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace plat

@@ -3,6 +3,7 @@
 // wchar_t: a character outside the basic plane takes two elements, and a limit of n characters
 // counts what Windows counts. Conversions to and from 8-bit text use the platform's 8-bit code
 // page, which the backend chooses; the UTF-8 and UTF-16 forms of files for other readers are fixed.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,9 @@ std::wstring AsciiLower(std::wstring_view text);
 std::string AsciiLower(std::string_view text);
 bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Decimal digits only, standing for a number no larger than max (such as a percentage); nothing for
+// any other text, an empty one included.
+std::optional<int> ParseWholeNumber(std::wstring_view text, int max);
 
 } // namespace plat

@@ -37,6 +37,10 @@ inline constexpr ConfigIntKey VIA_DEBUG{L"configuration", L"VIA_DEBUG", 0};
 inline constexpr ConfigIntKey AllowRollbackVersion{L"configuration", L"AllowRollbackVersion", 0};
 inline constexpr ConfigIntKey UpdateWaitTime_Audio{L"configuration", L"UpdateWaitTime_Audio", 15};
 inline constexpr ConfigIntKey UpdateWaitTime_UsbHub{L"configuration", L"UpdateWaitTime_UsbHub", 30};
+// The least battery charge, in percent, with which an update starts on a PC with a battery; 0 lets
+// every update start. Read as text, so that a value that is not a whole number from 0 to 100 is
+// told apart from 0 (the integer reader takes "abc" for 0) and the default is kept for it.
+inline constexpr ConfigStringKey MinBatteryPercent{L"configuration", L"MinBatteryPercent", L"25", 32};
 
 // Versions are read into buffers of 20 characters, so at most 19 come back.
 inline constexpr ConfigStringKey VersionName{L"NewVersion", L"VersionName", L"0", 20};

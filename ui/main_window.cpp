@@ -55,6 +55,10 @@ bool CMainWnd::Link::AskYesNo(const std::wstring& caption, const std::wstring& t
                                 false) == plat::MessageBoxAnswer::Yes;
 }
 
+void CMainWnd::Link::ShowError(const std::wstring& caption, const std::wstring& text) {
+    plat::ShowMessageBox(text, caption, plat::MessageBoxIcon::Error, plat::MessageBoxButtons::Ok, true);
+}
+
 bool CMainWnd::WindowExists() const {
     return m_bCreated && plat::MainWindowExists();
 }

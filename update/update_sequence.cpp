@@ -2,7 +2,9 @@
 
 #include "devices/device_control.h"
 #include "devices/tbt_host.h"
+#include "guard/battery_check.h"
 #include "guard/power_guard.h"
+#include "guard/sleep_guard.h"
 #include "log/confirm.h"
 #include "log/debug_log.h"
 #include "log/window_link.h"
@@ -14,6 +16,7 @@
 #include "platform/format.h"
 #include "platform/spawn.h"
 #include "shared/dock_versions.h"
+#include "shared/exit_codes.h"
 #include "shared/program_paths.h"
 #include "shared/run_options.h"
 #include "tools/temp_files.h"
@@ -131,6 +134,10 @@ void DisableRTD3() {
 }
 
 uint16_t OnBnClickedStart() {
+    // Before anything changes: a battery that runs out half-way would leave the firmware half written.
+    if (!BatteryAllowsUpdate())
+        return kGeneralFailure;
+    HoldOffSleep();
     Sequence sequence;
     LanEnable(false);
     const int64_t start = plat::LocalSeconds();
@@ -169,6 +176,8 @@ uint16_t OnBnClickedStart() {
             DebugLog(L"Some component update failure!!");
     }
     LanEnable(true);
+    // The dock is done with; a question nobody answers must not keep the PC awake.
+    ReleaseSleepHold();
     SetProgressInWindow(0);
     if (!RunOptions.silent &&
         ConfirmProceed("Would you like to restart Windows to make new dock firmware effective?")) {

@@ -1,102 +1,95 @@
-// The power manager of the simulated PC, in machine.ini:
-//
-//   [PowerDevice.N]  one device of the power manager's database, in the order the sections stand:
-//                    Name=..., HardwareID=..., Present=1|0 (default 1; absent ones are not listed),
-//                    Enable=1|0 (its runtime power management, read by the simulator's PowerShell)
-//   [Power]          ActiveScheme={guid} (default the balanced scheme) and the settings of the
-//                    active scheme as <subgroup>.<setting>.AC=n and .DC=n, for example
-//                    {2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}.AC=1;
-//                    a missing setting reads as 1
-//   [Faults]         DevicePowerOpen, PowerGetActiveScheme, PowerReadAC, PowerReadDC, PowerWriteAC,
-//                    PowerWriteDC (=fail)
-//
-// The PC keeps one set of settings: reads and writes address it whatever scheme they name (the
-// scheme goes into the journal).
+// The power manager of the simulated PC (machine.ini; see sim/pc/power_manager.h): its device
+// database, the scheme's settings as written and in effect, the battery. A power request is the
+// process's own, as on Windows, where it ends with the process: it is journalled when set and
+// cleared, keeps the simulated PC from going to sleep on its own (pc_sleep.h), and its calls fail
+// with machine.ini [Faults] PowerCreateRequest=fail or PowerSetRequest=fail.
 #include "platform/power.h"
 
 #include "platform/format.h"
-#include "platform/profile_text.h"
-#include "platform/text.h"
+#include "platform/posix/pc_sleep.h"
 #include "sim/pc/machine_ini.h"
+#include "sim/pc/power_manager.h"
 #include "sim/pc/sim_pc.h"
-#include "sim/pc/state_file.h"
 
 namespace plat {
-namespace {
-
-constexpr std::wstring_view kBalancedScheme = L"{381b4222-f694-41f0-9685-ff5bb260df2e}";
-
-std::wstring SettingKey(const std::wstring& subgroup, const std::wstring& setting, bool ac) {
-    return subgroup + L"." + setting + (ac ? L".AC" : L".DC");
-}
-
-// Decimal, or hexadecimal after 0x, as people write power indexes.
-uint32_t ParseIndex(std::wstring_view text) {
-    if (text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X')) {
-        uint32_t value = 0;
-        for (const wchar_t c : text.substr(2)) {
-            const int digit = c >= L'0' && c <= L'9'   ? c - L'0'
-                              : c >= L'a' && c <= L'f' ? c - L'a' + 10
-                              : c >= L'A' && c <= L'F' ? c - L'A' + 10
-                                                       : -1;
-            if (digit < 0)
-                break;
-            value = value * 16 + static_cast<uint32_t>(digit);
-        }
-        return value;
-    }
-    return static_cast<uint32_t>(ProfileParseInt(text, 0));
-}
-
-} // namespace
 
 bool EnumPowerDevices(std::vector<PowerDevice>& devices) {
     devices.clear();
-    const std::wstring text = sim::MachineText();
-    if (sim::FaultRequested(text, L"DevicePowerOpen"))
+    std::vector<sim::PowerDeviceEntry> entries;
+    if (!sim::ListPowerDevices(entries))
         return false;
-    for (const auto& section : ProfileSectionNames(text)) {
-        if (!sim::SectionOfKind(section, L"PowerDevice."))
-            continue;
-        if (ProfileParseInt(ProfileLookup(text, section, L"Present").value_or(L"1"), 1) == 0)
-            continue;
-        devices.push_back({ProfileLookup(text, section, L"Name").value_or(L""),
-                           ProfileLookup(text, section, L"HardwareID").value_or(L"")});
-    }
+    for (auto& entry : entries)
+        devices.push_back({std::move(entry.name), std::move(entry.hardwareId)});
     return true;
 }
 
 bool GetActivePowerScheme(std::wstring& schemeGuid) {
-    const std::wstring text = sim::MachineText();
-    if (sim::FaultRequested(text, L"PowerGetActiveScheme"))
-        return false;
-    const auto scheme = ProfileLookup(text, L"Power", L"ActiveScheme");
-    schemeGuid = scheme && !scheme->empty() ? *scheme : std::wstring(kBalancedScheme);
-    return true;
+    return sim::ReadActiveScheme(schemeGuid);
 }
 
 bool ReadPowerValue(const std::wstring&, const std::wstring& subgroup, const std::wstring& setting, bool ac,
                     uint32_t& value) {
-    const std::wstring text = sim::MachineText();
-    if (sim::FaultRequested(text, ac ? L"PowerReadAC" : L"PowerReadDC"))
-        return false;
-    const auto stored = ProfileLookup(text, L"Power", SettingKey(subgroup, setting, ac));
-    value = stored ? ParseIndex(*stored) : 1;
-    return true;
+    return sim::ReadSchemeValue(subgroup, setting, ac, value);
 }
 
 bool WritePowerValue(const std::wstring& scheme, const std::wstring& subgroup, const std::wstring& setting,
                      bool ac, uint32_t value) {
-    if (sim::FaultRequested(sim::MachineText(), ac ? L"PowerWriteAC" : L"PowerWriteDC"))
+    return sim::WriteSchemeValue(scheme, subgroup, setting, ac, value);
+}
+
+bool ApplyPowerScheme(const std::wstring& scheme) {
+    return sim::ApplyScheme(scheme);
+}
+
+BatteryState ReadBatteryState() {
+    const std::wstring machine = sim::MachineText();
+    const sim::BatteryReading reading = sim::ReadBattery(machine);
+    BatteryState state;
+    state.onMains = reading.mains;
+    switch (reading.kind) {
+    case sim::BatteryReading::Kind::None:
+        state.kind = BatteryState::Kind::None;
+        break;
+    case sim::BatteryReading::Kind::Present:
+        state.kind = BatteryState::Kind::Present;
+        state.percent = reading.charge;
+        break;
+    case sim::BatteryReading::Kind::Unreadable:
+        state.kind = BatteryState::Kind::Unknown;
+        break;
+    }
+    return state;
+}
+
+struct KeepAwake::Handle {
+    std::wstring reason;
+};
+
+KeepAwake::KeepAwake() = default;
+
+KeepAwake::~KeepAwake() {
+    Release();
+}
+
+bool KeepAwake::Hold(const std::wstring& reason) {
+    Release();
+    const std::wstring machine = sim::MachineText();
+    if (sim::FaultRequested(machine, L"PowerCreateRequest") ||
+        sim::FaultRequested(machine, L"PowerSetRequest"))
         return false;
-    const bool written = sim::EditStateFile(sim::MachineIni(), [&](std::wstring& text) {
-        text = ProfileWrite(text, L"Power", SettingKey(subgroup, setting, ac), Fmt(L"%u", value));
-        return true;
-    });
-    if (written)
-        sim::Journal(FmtA("power setting written: scheme %s %s %s %s=%u", scheme, subgroup, setting,
-                          ac ? "AC" : "DC", value));
-    return written;
+    handle_ = std::make_unique<Handle>(Handle{reason});
+    NoteKeepAwake(reason, true);
+    sim::Journal(FmtA("power request set: system required (%s)", reason));
+    return true;
+}
+
+void KeepAwake::Release() {
+    if (!handle_)
+        return;
+    const std::wstring reason = handle_->reason;
+    handle_.reset();
+    NoteKeepAwake(reason, false);
+    sim::Journal(FmtA("power request cleared: system required (%s)", reason));
 }
 
 } // namespace plat

@@ -14,6 +14,7 @@
 #include "platform/command_words.h"
 #include "platform/format.h"
 #include "platform/posix/message_source.h"
+#include "platform/posix/pc_sleep.h"
 #include "platform/text.h"
 #include "sim/pc/posix/host_io.h"
 #include "sim/pc/posix/path_map.h"
@@ -628,6 +629,7 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
 }
 
 WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
+    CheckPcIdleSleep(); // the PC's idle time runs out while its programs wait
     const auto deadline = DeadlineAfter(timeoutMs);
     Process::State* state = process ? ProcessAccess::Of(*process) : nullptr;
     bool useMessages = true;

@@ -1,6 +1,7 @@
 // The simulated PC's screen: no display, a user who acts out the PC's user.txt, and files that
 // show what a person would have seen (screen.ini and its numbered copies, screen.log).
 #include "platform/format.h"
+#include "platform/posix/pc_sleep.h"
 #include "platform/posix/pc_time.h"
 #include "platform/posix/process_end.h"
 #include "platform/posix/screen_report.h"
@@ -130,6 +131,7 @@ class SimulatedScreen : public View {
                         step.line, step.actionText));
             End(kUnansweredMessageBox);
         }
+        NotePcUserInput();
         Record(BoxLine(box) + " answer=" + AnswerName(answer));
         WriteReport("box");
         boxUp_.reset();
@@ -201,6 +203,8 @@ class SimulatedScreen : public View {
     }
 
     void Act(const sim::UserStep& step) {
+        if (step.action != sim::StepAction::Snapshot)
+            NotePcUserInput();
         const WindowState& window = Window();
         switch (step.action) {
         case sim::StepAction::Click: {

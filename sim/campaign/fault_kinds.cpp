@@ -1,5 +1,6 @@
 #include "sim/campaign/fault_kinds.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -52,6 +53,7 @@ const std::vector<MachineSwitch>& MachineSwitches() {
         {"PowerReadDC", FaultKind::PowerSwitch, false},
         {"PowerWriteAC", FaultKind::PowerSwitch, true},
         {"PowerWriteDC", FaultKind::PowerSwitch, true},
+        {"PowerSetActiveScheme", FaultKind::PowerSwitch, true},
         {"OpenProcessToken", FaultKind::PrivilegeSwitch, false},
         {"ExitWindowsEx", FaultKind::PrivilegeSwitch, false},
         {"Shutdown", FaultKind::PrivilegeSwitch, false},
@@ -129,6 +131,44 @@ const char* PowerShellFaultKey(FaultKind kind) {
     }
 }
 
+// A notebook: the update must not start below 25 % charge, on mains power or not; a charge that
+// falls during the update, or one that cannot be read, must not stop it half-way.
+void DrawPowerFault(Rng& rng, Fault& fault) {
+    const std::string mains = "Mains=" + std::to_string(rng.Below(2));
+    switch (fault.kind) {
+    case FaultKind::BatteryLow: {
+        const std::string charge = "Charge=" + std::to_string(rng.Below(25));
+        fault.battery = {"Present=1", charge, mains};
+        fault.detail = charge + " " + mains + " from the start";
+        break;
+    }
+    case FaultKind::BatteryDrains: {
+        const std::string charge = "Charge=" + std::to_string(25 + rng.Below(76));
+        fault.battery = {"Present=1", charge, mains};
+        fault.machineSection = "Battery";
+        fault.machineKey = "Charge";
+        fault.machineValue = std::to_string(rng.Below(25));
+        fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
+        fault.detail = charge + " " + mains + ", then Charge=" + fault.machineValue +
+                       Format(" at journal line %lld", fault.onsetLine);
+        break;
+    }
+    case FaultKind::BatteryUnreadable:
+        fault.battery = {"Present=1", "Charge=" + std::to_string(rng.Below(101)), mains};
+        fault.machineKey = "Battery";
+        fault.machineValue = "fail";
+        fault.detail = "Battery=fail" + Onset(rng, fault);
+        break;
+    default: {
+        static const std::vector<std::string> calls = {"PowerCreateRequest", "PowerSetRequest"};
+        fault.machineKey = rng.Pick(calls);
+        fault.machineValue = "fail";
+        fault.detail = fault.machineKey + "=fail" + Onset(rng, fault);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 uint64_t Rng::Next() {
@@ -161,6 +201,10 @@ const std::vector<FaultKind>& AllFaultKinds() {
         FaultKind::PowerShellPutFails,
         FaultKind::PowerShellPolicyLocked,
         FaultKind::UpdaterKilled,
+        FaultKind::BatteryLow,
+        FaultKind::BatteryDrains,
+        FaultKind::BatteryUnreadable,
+        FaultKind::SleepRequestFails,
     };
     return kinds;
 }
@@ -207,6 +251,14 @@ const char* KindName(FaultKind kind) {
         return "PowerShell policy locked";
     case FaultKind::UpdaterKilled:
         return "updater killed";
+    case FaultKind::BatteryLow:
+        return "battery low";
+    case FaultKind::BatteryDrains:
+        return "battery drains";
+    case FaultKind::BatteryUnreadable:
+        return "battery unreadable";
+    case FaultKind::SleepRequestFails:
+        return "sleep request fails";
     }
     return "?";
 }
@@ -218,13 +270,28 @@ std::string KindSlug(FaultKind kind) {
     return slug;
 }
 
-Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKind> only) {
+const std::vector<FaultKind>& LaterFaultKinds() {
+    static const std::vector<FaultKind> kinds = {
+        FaultKind::PowerShellPutFails, FaultKind::PowerShellPolicyLocked, FaultKind::BatteryLow,
+        FaultKind::BatteryDrains,      FaultKind::BatteryUnreadable,      FaultKind::SleepRequestFails};
+    return kinds;
+}
+
+Fault DrawFault(Rng& rng, uint64_t seed, const std::string& trialCommand, std::optional<FaultKind> only) {
     Fault fault;
     // The control trials stay rare: one kind in twenty-five draws is "no fault".
-    const auto& kinds = AllFaultKinds();
+    std::vector<FaultKind> kinds;
+    for (const FaultKind kind : AllFaultKinds())
+        if (std::find(LaterFaultKinds().begin(), LaterFaultKinds().end(), kind) == LaterFaultKinds().end())
+            kinds.push_back(kind);
     const bool control = rng.Below(25) == 0;
     const FaultKind drawn = kinds[1 + rng.Below(kinds.size() - 1)];
-    fault.kind = only ? *only : control ? FaultKind::None : drawn;
+    // One trial in eight of the others gets one of the later kinds instead, so that a seed keeps
+    // meaning the trial it meant before they came.
+    Rng later(seed ^ 0xBA77E2B5BA77E2B5ull);
+    const bool laterFault = later.Below(8) == 0;
+    const FaultKind laterKind = later.Pick(LaterFaultKinds());
+    fault.kind = only ? *only : control ? FaultKind::None : laterFault ? laterKind : drawn;
     switch (fault.kind) {
     case FaultKind::None:
         fault.detail = "-";
@@ -291,6 +358,12 @@ Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKi
         fault.onsetLine = 1 + static_cast<int>(rng.Below(kRunLines));
         fault.detail = Format("SIGKILL at journal line %lld", fault.onsetLine);
         fault.followUp = true;
+        break;
+    case FaultKind::BatteryLow:
+    case FaultKind::BatteryDrains:
+    case FaultKind::BatteryUnreadable:
+    case FaultKind::SleepRequestFails:
+        DrawPowerFault(later, fault);
         break;
     }
     if (fault.followUp) {

@@ -42,6 +42,11 @@ enum class FaultKind {
     PowerShellPutFails,
     PowerShellPolicyLocked,
     UpdaterKilled,
+    // The PC's battery and its sleep.
+    BatteryLow,
+    BatteryDrains,
+    BatteryUnreadable,
+    SleepRequestFails,
 };
 
 // Every kind in table order, and its name in the table.
@@ -53,8 +58,10 @@ struct Fault {
     std::string detail; // for people: what exactly goes wrong, and when
 
     std::vector<std::string> dockSettings; // `zentor-sim dock set` pairs made before the run
-    std::string machineKey;                // machine.ini [Faults] key set to machineValue
+    std::string machineSection = "Faults"; // the machine.ini section of machineKey
+    std::string machineKey;                // machine.ini key set to machineValue when the fault strikes
     std::string machineValue;
+    std::vector<std::string> battery; // machine.ini [Battery] pairs made before the run
     // The journal line of the run (counted from its start) at which the fault strikes; 0 from
     // the start. Dock faults, kills and late machine faults use it.
     int onsetLine = 0;
@@ -71,7 +78,14 @@ struct Fault {
 // The name on the command line: the table's name with dashes for blanks ("updater-killed").
 std::string KindSlug(FaultKind kind);
 
-// only: draw from that kind alone (the rest of the draw is the same as without it).
-Fault DrawFault(Rng& rng, const std::string& trialCommand, std::optional<FaultKind> only = std::nullopt);
+// The kinds added after the campaign's seeds were first published (PowerShell's failing Put and
+// locked policy, the battery and sleep faults), which have a draw of their own (see DrawFault).
+const std::vector<FaultKind>& LaterFaultKinds();
+
+// only: draw from that kind alone (the rest of the draw is the same as without it). The battery and
+// sleep faults come from a second generator seeded by seed, so that adding them left the other
+// trials of a seed as they were.
+Fault DrawFault(Rng& rng, uint64_t seed, const std::string& trialCommand,
+                std::optional<FaultKind> only = std::nullopt);
 
 } // namespace zcamp

@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kSuspendKey =
     "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+constexpr const char* kSleepKey =
+    "{238c9fa8-0aad-41ed-83f4-97be242c8f20}.{29f6c1db-86da-48c5-9fdb-f2b67b1f44da}";
+constexpr const char* kUpdater = "Zentor_FwUpdate: ";
 // The updater's records of what a run changed (PWRUSB, DEVICES) live below this key.
 constexpr const char* kRecordKey = "HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE";
 
@@ -41,6 +44,25 @@ std::string ValueOr(const zsim::IniSection* section, const char* key, const char
         return otherwise;
     const auto value = section->Value(key);
     return value && !value->empty() ? zsim::Trim(*value) : otherwise;
+}
+
+// The lines of a journal text that contain a text, by their index.
+std::vector<size_t> LinesWith(const std::vector<std::string>& lines, const std::string& text) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            found.push_back(i);
+    return found;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (size_t end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1)
+        lines.push_back(text.substr(pos, end - pos));
+    if (pos < text.size())
+        lines.push_back(text.substr(pos));
+    return lines;
 }
 
 // The components as the exit code names them.
@@ -210,8 +232,9 @@ void CheckIniTree(const fs::path& folder, bool recursive, std::vector<Problem>& 
 
 const std::vector<Finding>& AllFindings() {
     static const std::vector<Finding> findings = {
-        Finding::LostSetting, Finding::DeviceLeftOff, Finding::BackupKeyLeft, Finding::BadExitCode,
-        Finding::BadFirmware, Finding::BadLog,        Finding::BadProfile,    Finding::Hung,
+        Finding::LostSetting, Finding::DeviceLeftOff,  Finding::BackupKeyLeft, Finding::BadExitCode,
+        Finding::BadFirmware, Finding::BadLog,         Finding::BadProfile,    Finding::Hung,
+        Finding::RequestLeft, Finding::SleptMidUpdate,
     };
     return findings;
 }
@@ -234,6 +257,10 @@ const char* FindingName(Finding finding) {
         return "bad profile";
     case Finding::Hung:
         return "hung";
+    case Finding::RequestLeft:
+        return "request left";
+    case Finding::SleptMidUpdate:
+        return "slept mid-update";
     }
     return "?";
 }
@@ -245,6 +272,16 @@ Settings ReadSettings(const std::string& pcRoot) {
     const zsim::IniSection* power = machine.Find("Power");
     s.values["USB selective suspend AC"] = ValueOr(power, (std::string(kSuspendKey) + ".AC").c_str(), "1");
     s.values["USB selective suspend DC"] = ValueOr(power, (std::string(kSuspendKey) + ".DC").c_str(), "1");
+    // What the PC acts on, as the last apply of the scheme left it.
+    const zsim::IniSection* inEffect = machine.Find("PowerInEffect");
+    for (const char* side : {"AC", "DC"}) {
+        const std::string suspend = std::string(kSuspendKey) + "." + side;
+        const std::string sleep = std::string(kSleepKey) + "." + side;
+        s.values[std::string("USB selective suspend ") + side + " in effect"] =
+            ValueOr(inEffect, suspend.c_str(), ValueOr(power, suspend.c_str(), "1").c_str());
+        s.values[std::string("sleep after (s) ") + side + " in effect"] =
+            ValueOr(inEffect, sleep.c_str(), ValueOr(power, sleep.c_str(), "0").c_str());
+    }
     const zsim::IniSection* shell = machine.Find("PowerShell");
     s.values["execution policy CurrentUser"] = ValueOr(shell, "CurrentUserPolicy", "Undefined");
     s.values["execution policy LocalMachine"] = ValueOr(shell, "LocalMachinePolicy", "Undefined");
@@ -382,6 +419,34 @@ void CheckProfiles(const std::string& pcRoot, const std::string& packageDir, std
 bool DockOnBus(const std::string& pcRoot) {
     const auto state = zsim::DockState::Load(zsim::Pc(pcRoot));
     return state && state->Present();
+}
+
+void CheckPowerRequests(const std::string& runJournal, std::vector<Problem>& problems) {
+    const std::vector<std::string> lines = SplitLines(runJournal);
+    const size_t set = LinesWith(lines, std::string(kUpdater) + "power request set").size();
+    const size_t cleared = LinesWith(lines, std::string(kUpdater) + "power request cleared").size();
+    if (set > cleared)
+        problems.push_back({Finding::RequestLeft, std::to_string(set) + " power requests set, " +
+                                                      std::to_string(cleared) + " cleared"});
+}
+
+bool SleptMidUpdate(const std::string& runJournal) {
+    const std::vector<std::string> lines = SplitLines(runJournal);
+    // A tool the updater gave up on may still write after the updater ended: that is no longer its
+    // update.
+    const std::vector<size_t> exited = LinesWith(lines, std::string(kUpdater) + "exit code=");
+    const size_t end = exited.empty() ? lines.size() : exited.front();
+    size_t first = lines.size(), last = 0;
+    for (const size_t i : LinesWith(lines, " programmed")) {
+        if (i >= end)
+            break;
+        first = std::min(first, i);
+        last = i;
+    }
+    for (const size_t i : LinesWith(lines, std::string(kUpdater) + "the PC would have gone to sleep"))
+        if (i > first && i < last)
+            return true;
+    return false;
 }
 
 } // namespace zcamp

@@ -17,6 +17,8 @@ enum class Finding {
     BadLog,
     BadProfile,
     Hung,
+    RequestLeft,
+    SleptMidUpdate,
 };
 const std::vector<Finding>& AllFindings();
 const char* FindingName(Finding finding);
@@ -59,5 +61,12 @@ void CheckProfiles(const std::string& pcRoot, const std::string& packageDir, std
 
 // Dock state: on the bus (attached, not lost, not restarting).
 bool DockOnBus(const std::string& pcRoot);
+
+// A run's journal (the lines it added): every power request the updater set is cleared before the
+// updater ends by itself. A killed updater's request ends with it.
+void CheckPowerRequests(const std::string& runJournal, std::vector<Problem>& problems);
+// A run's journal: the PC would have gone to sleep between the first and the last firmware the run
+// wrote before the updater ended.
+bool SleptMidUpdate(const std::string& runJournal);
 
 } // namespace zcamp

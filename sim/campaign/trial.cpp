@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kPowerShell = "drive_c/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
 constexpr const char* kSuspend =
     "{2a737441-1930-4402-8d77-b2bebba308a3}.{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+constexpr const char* kSleep =
+    "{238c9fa8-0aad-41ed-83f4-97be242c8f20}.{29f6c1db-86da-48c5-9fdb-f2b67b1f44da}";
 // PC seconds an updater run may take before the trial calls it hung. A dock whose hub driver never
 // reloads keeps the updater retrying its filter-driver passes for hours of PC time, and that is a
 // finished run, not a hung one; a day of PC time is not, unless a tool ends with 259 (below).
@@ -88,6 +90,7 @@ struct RunOutcome {
     bool hung = false;
     uint32_t exitCode = 0;
     int journalLines = 0;
+    std::string journal; // the lines the run added
 };
 
 class Trial {
@@ -109,10 +112,12 @@ class Trial {
     }
     bool Sim(const std::vector<std::string>& args);
     bool SetStartSettings();
+    bool SetStartSleep();
     void StrikeFault();
     void ClearFault();
     RunOutcome RunUpdater(const std::string& command, const std::string& outputName, bool withFault);
     void AfterUpdateRun(const RunOutcome& run);
+    void CheckBatteryRefusal(const RunOutcome& run);
     void WaitForDock();
 
     const CampaignSetup& setup_;
@@ -151,10 +156,32 @@ bool Trial::SetStartSettings() {
     const std::string rtd3 = std::to_string(rng_.Below(2));
     Say("start: USB selective suspend AC=" + ac + " DC=" + dc + ", CurrentUser policy " + policy + ", RTD3 " +
         rtd3);
-    return Sim({"pc", "set", "Power", std::string(kSuspend) + ".AC=" + ac,
-                std::string(kSuspend) + ".DC=" + dc}) &&
-           Sim({"pc", "set", "PowerShell", "CurrentUserPolicy=" + policy}) &&
-           Sim({"pc", "set", "PowerDevice.2", "Enable=" + rtd3});
+    // The user's settings as the PC acts on them: written and applied.
+    const std::vector<std::string> suspend = {std::string(kSuspend) + ".AC=" + ac,
+                                              std::string(kSuspend) + ".DC=" + dc};
+    std::vector<std::string> power = {"pc", "set", "Power"}, inEffect = {"pc", "set", "PowerInEffect"};
+    power.insert(power.end(), suspend.begin(), suspend.end());
+    inEffect.insert(inEffect.end(), suspend.begin(), suspend.end());
+    return Sim(power) && Sim(inEffect) && Sim({"pc", "set", "PowerShell", "CurrentUserPolicy=" + policy}) &&
+           Sim({"pc", "set", "PowerDevice.2", "Enable=" + rtd3}) && SetStartSleep();
+}
+
+// The PC's own sleep after a short idle time, often shorter than an update, so that a PC the updater
+// does not keep awake would sleep in the middle. Drawn apart from the trial's other draws.
+bool Trial::SetStartSleep() {
+    Rng rng(result_.seed ^ 0x5EE95EE95EE9ull);
+    static const std::vector<std::string> seconds = {"0", "60", "120", "300", "1800"};
+    const std::string ac = rng.Pick(seconds), dc = rng.Pick(seconds);
+    Say("start: sleep after " + ac + " s on mains, " + dc + " s on battery");
+    const std::vector<std::string> pairs = {std::string(kSleep) + ".AC=" + ac,
+                                            std::string(kSleep) + ".DC=" + dc};
+    for (const char* section : {"Power", "PowerInEffect"}) {
+        std::vector<std::string> args = {"pc", "set", section};
+        args.insert(args.end(), pairs.begin(), pairs.end());
+        if (!Sim(args))
+            return false;
+    }
+    return true;
 }
 
 void Trial::StrikeFault() {
@@ -176,7 +203,7 @@ void Trial::StrikeFault() {
         break; // the caller holds the process
     default:
         if (!f.machineKey.empty())
-            Sim({"pc", "set", "Faults", f.machineKey + "=" + f.machineValue});
+            Sim({"pc", "set", f.machineSection, f.machineKey + "=" + f.machineValue});
         break;
     }
 }
@@ -205,7 +232,7 @@ void Trial::ClearFault() {
     }
     default:
         if (!f.machineKey.empty())
-            Sim({"pc", "set", "Faults", f.machineKey + "="});
+            Sim({"pc", "set", f.machineSection, f.machineKey + "="});
         if (!f.dockSettings.empty()) {
             std::vector<std::string> args = {"dock", "set"};
             for (const std::string& setting : f.dockSettings)
@@ -263,6 +290,7 @@ RunOutcome Trial::RunUpdater(const std::string& command, const std::string& outp
     updater.DrainGroup(kDrainLimit);
     outcome.journalLines = journal.Lines();
     const std::string text = journal.Text();
+    outcome.journal = text;
     if (outcome.hung) {
         const std::string what = "Zentor_FwUpdate " + command + " still ran after " +
                                  std::to_string(limit.count() / 1000) + " s and was killed";
@@ -286,7 +314,32 @@ RunOutcome Trial::RunUpdater(const std::string& command, const std::string& outp
                                                        : "no code";
     result_.exitCodes += (result_.exitCodes.empty() ? "" : ", then ") + shown;
     Say("  ended: " + shown + " after " + std::to_string(outcome.journalLines) + " journal lines");
+    if (outcome.exitedByItself)
+        CheckPowerRequests(text, result_.problems);
+    if (SleptMidUpdate(text)) {
+        // Without its power request the PC is expected to sleep; with it, never.
+        if (f.kind == FaultKind::SleepRequestFails && withFault)
+            result_.notes.push_back("the PC would have slept during the update: no power request held it");
+        else
+            result_.problems.push_back({Finding::SleptMidUpdate, "Zentor_FwUpdate " + command +
+                                                                     ": the PC would have gone to sleep "
+                                                                     "between two firmware writes"});
+    }
     return outcome;
+}
+
+// A battery below the threshold stops the update before anything changes.
+void Trial::CheckBatteryRefusal(const RunOutcome& run) {
+    if (result_.fault.kind != FaultKind::BatteryLow || !run.exitedByItself)
+        return;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", run.exitCode);
+    if (run.exitCode != 0x1001)
+        result_.problems.push_back(
+            {Finding::BadExitCode,
+             std::string("a battery below 25 % ended the run with ") + code + ", not 0x1001"});
+    if (run.journal.find(" programmed") != std::string::npos)
+        result_.problems.push_back({Finding::BadFirmware, "firmware written on a battery below 25 %"});
 }
 
 // Checks that follow every run that updates: the firmware, and the exit code against it.
@@ -314,9 +367,14 @@ TrialResult Trial::Run() {
         result_.problems.push_back({Finding::Hung, "the trial's PC could not be made"});
         return result_;
     }
-    result_.fault = DrawFault(rng_, result_.command, setup_.only);
+    result_.fault = DrawFault(rng_, result_.seed, result_.command, setup_.only);
     const Fault& f = result_.fault;
     Say(std::string("fault: ") + KindName(f.kind) + ": " + f.detail);
+    if (!f.battery.empty()) {
+        std::vector<std::string> args = {"pc", "set", "Battery"};
+        args.insert(args.end(), f.battery.begin(), f.battery.end());
+        Sim(args);
+    }
     if (!f.dockSettings.empty()) {
         std::vector<std::string> args = {"dock", "set"};
         args.insert(args.end(), f.dockSettings.begin(), f.dockSettings.end());
@@ -335,6 +393,7 @@ TrialResult Trial::Run() {
         result_.notes.push_back("the fault did not strike: the run had " + std::to_string(last.journalLines) +
                                 " journal lines");
     AfterUpdateRun(last);
+    CheckBatteryRefusal(last);
     // A run killed for hanging is followed like any killed run, by the service's next check.
     if (f.followUp || last.hung) {
         const std::string command = f.followUp ? f.followUpCommand : std::string("1 /s");

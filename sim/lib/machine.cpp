@@ -104,6 +104,16 @@ std::string NewMachineIni() {
     const std::string sleep = "{238c9fa8-0aad-41ed-83f4-97be242c8f20}.{29f6c1db-86da-48c5-9fdb-f2b67b1f44da}";
     power.Set(sleep + ".AC", "1800");
     power.Set(sleep + ".DC", "900");
+    // The same settings in effect: the user's settings have been applied.
+    IniSection& inEffect = doc.Get("PowerInEffect");
+    for (const char* side : {".AC", ".DC"}) {
+        inEffect.Set(suspend + side, "1");
+        inEffect.Set(sleep + side, side == std::string(".AC") ? "1800" : "900");
+    }
+    // No battery: a desktop PC. Present=1 makes it a notebook, full and on mains power.
+    doc.Set("Battery", "Present", "0");
+    doc.Set("Battery", "Charge", "100");
+    doc.Set("Battery", "Mains", "1");
     doc.Set("Account", "ShutdownPrivilege", "1");
     doc.Set("PowerShell", "CurrentUserPolicy", "Undefined");
     doc.Set("PowerShell", "LocalMachinePolicy", "Undefined");

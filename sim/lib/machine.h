@@ -9,7 +9,7 @@
 
 namespace zsim {
 
-// The PC's own devices and adapter, without the dock, and its power manager, account and
+// The PC's own devices and adapter, without the dock, and its power manager (with no battery), account and
 // PowerShell settings.
 std::string NewMachineIni();
 

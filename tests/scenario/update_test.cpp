@@ -53,6 +53,17 @@ TEST_F(Update, SilentUpdateOfAnOlderDockRunsEveryStepInOrderAndPutsThePcBack) {
         EXPECT_GT(at, last) << step;
         last = at;
     }
+    // Kept awake, and USB selective suspend off in effect, from before the first firmware write to
+    // after the last.
+    const std::string suspend = "power setting in effect: {2a737441-1930-4402-8d77-b2bebba308a3} "
+                                "{48e6b7a6-50f5-4782-a5d4-53bb8f07e226}";
+    const int first = Find(journal, "audio programmed to 1.0.6");
+    EXPECT_LT(Find(journal, "Zentor_FwUpdate: power request set"), first);
+    EXPECT_LT(Find(journal, suspend + " AC=0"), first);
+    EXPECT_LT(Find(journal, suspend + " DC=0"), first);
+    EXPECT_GT(Find(journal, "Zentor_FwUpdate: power request cleared"), last);
+    EXPECT_GT(Find(journal, suspend + " AC=1"), last);
+    EXPECT_GT(Find(journal, suspend + " DC=1"), last);
     const auto log = UpdateLog();
     EXPECT_GE(Find(log, "--- Update firmware start at "), 0);
     EXPECT_GE(Find(log, "Firmware update completed!"), 0);

@@ -102,6 +102,13 @@ class Window : public Sim {
         ASSERT_GE(off, 0);
         EXPECT_GT(Find(journal, "device enabled: " + kXhci, off), off);
         EXPECT_EQ(Find(journal, "MCU programmed"), -1);
+        // The PC was kept awake from the start of the update and is let sleep again before the end.
+        const int awake = Find(journal, "Zentor_FwUpdate: power request set");
+        ASSERT_GE(awake, 0);
+        EXPECT_LT(awake, off);
+        const int asleep = Find(journal, "Zentor_FwUpdate: power request cleared", off);
+        EXPECT_GT(asleep, off);
+        EXPECT_LT(asleep, Find(journal, "Zentor_FwUpdate: exit code="));
         ExpectPcAsBefore();
         // Exit hides the window; both keep its place.
         EXPECT_EQ(Report()["Window"]["Visible"], exitCode == 20 ? "0" : "1");

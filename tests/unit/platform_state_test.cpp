@@ -406,6 +406,97 @@ TEST_F(PlatformStatePower, EachFaultFailsItsOwnCallOnly) {
     }
 }
 
+TEST_F(PlatformStatePower, WrittenValuesTakeEffectOnlyWhenTheSchemeIsApplied) {
+    const std::wstring key = kUsbSubgroup + L"." + kSuspend;
+    WriteMachine("[Power]\r\n" + plat::Narrow(key) + ".AC=1\r\n" + plat::Narrow(key) + ".DC=1\r\n" +
+                 "[PowerInEffect]\r\n" + plat::Narrow(key) + ".AC=1\r\n" + plat::Narrow(key) + ".DC=1\r\n");
+    const auto inEffect = [&](const wchar_t* side) {
+        return plat::ProfileLookup(plat::Widen(Machine()), L"PowerInEffect", key + side);
+    };
+    ASSERT_TRUE(plat::WritePowerValue(kBalanced, kUsbSubgroup, kSuspend, true, 0));
+    ASSERT_TRUE(plat::WritePowerValue(kBalanced, kUsbSubgroup, kSuspend, false, 0));
+    EXPECT_EQ(inEffect(L".AC"), L"1"); // written, not yet in effect
+    EXPECT_EQ(inEffect(L".DC"), L"1");
+
+    ASSERT_TRUE(plat::ApplyPowerScheme(kBalanced));
+    EXPECT_EQ(inEffect(L".AC"), L"0");
+    EXPECT_EQ(inEffect(L".DC"), L"0");
+    const std::string setting = plat::Narrow(kUsbSubgroup) + " " + plat::Narrow(kSuspend);
+    const auto journal = Journal();
+    ASSERT_EQ(journal.size(), 5u);
+    EXPECT_EQ(journal[2], "power scheme applied: " + plat::Narrow(kBalanced));
+    EXPECT_EQ(journal[3], "power setting in effect: " + setting + " AC=0");
+    EXPECT_EQ(journal[4], "power setting in effect: " + setting + " DC=0");
+
+    // Applied again with nothing new: nothing changes in effect.
+    ASSERT_TRUE(plat::ApplyPowerScheme(kBalanced));
+    EXPECT_EQ(Journal().size(), 6u);
+
+    // A refused apply leaves the values in effect as they were.
+    ASSERT_TRUE(plat::WritePowerValue(kBalanced, kUsbSubgroup, kSuspend, true, 1));
+    WriteMachine(Machine() + "[Faults]\r\nPowerSetActiveScheme=fail\r\n");
+    EXPECT_FALSE(plat::ApplyPowerScheme(kBalanced));
+    EXPECT_EQ(inEffect(L".AC"), L"0");
+}
+
+TEST_F(PlatformStatePower, BatteryAsTheMachineDescribesIt) {
+    using Kind = plat::BatteryState::Kind;
+    struct Case {
+        std::string machine;
+        Kind kind;
+        int percent;
+        bool onMains;
+    };
+    const Case cases[] = {
+        {"", Kind::None, 0, true}, // no section: a PC without a battery
+        {"[Battery]\r\nPresent=0\r\nCharge=10\r\n", Kind::None, 0, true},
+        {"[Battery]\r\nPresent=1\r\nCharge=18\r\nMains=1\r\n", Kind::Present, 18, true},
+        {"[Battery]\r\nPresent=1\r\nCharge=0\r\nMains=0\r\n", Kind::Present, 0, false},
+        {"[Battery]\r\nPresent=1\r\n", Kind::Present, 100, true},
+        {"[Battery]\r\nPresent=1\r\nCharge=101\r\n", Kind::Unknown, 0, true},
+        {"[Battery]\r\nPresent=1\r\nCharge=abc\r\n", Kind::Unknown, 0, true},
+        {"[Battery]\r\nPresent=1\r\nCharge=50\r\n[Faults]\r\nBattery=fail\r\n", Kind::Unknown, 0, true},
+    };
+    for (const auto& c : cases) {
+        WriteMachine(c.machine);
+        const plat::BatteryState battery = plat::ReadBatteryState();
+        EXPECT_EQ(battery.kind, c.kind) << c.machine;
+        if (c.kind == Kind::Present) {
+            EXPECT_EQ(battery.percent, c.percent) << c.machine;
+        }
+        if (c.kind != Kind::Unknown) {
+            EXPECT_EQ(battery.onMains, c.onMains) << c.machine;
+        }
+    }
+    EXPECT_TRUE(Journal().empty()); // reading the battery changes nothing
+}
+
+TEST_F(PlatformStatePower, PowerRequestIsJournalledWhenSetAndCleared) {
+    {
+        plat::KeepAwake request;
+        ASSERT_TRUE(request.Hold(L"Updating the dock's firmware"));
+        EXPECT_TRUE(request.Held());
+        request.Release();
+        EXPECT_FALSE(request.Held());
+        request.Release(); // nothing more
+        ASSERT_TRUE(request.Hold(L"second"));
+    } // the object's end gives it back
+    EXPECT_EQ(Journal(), (std::vector<std::string>{
+                             "power request set: system required (Updating the dock's firmware)",
+                             "power request cleared: system required (Updating the dock's firmware)",
+                             "power request set: system required (second)",
+                             "power request cleared: system required (second)",
+                         }));
+
+    for (const char* fault : {"PowerCreateRequest", "PowerSetRequest"}) {
+        WriteMachine(std::string("[Faults]\r\n") + fault + "=fail\r\n");
+        plat::KeepAwake refused;
+        EXPECT_FALSE(refused.Hold(L"x")) << fault;
+        EXPECT_FALSE(refused.Held()) << fault;
+    }
+    EXPECT_EQ(Journal().size(), 4u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Restart
 

@@ -1,13 +1,16 @@
 // The Windows backend's services that Wine carries for real: registry, file sharing, version
-// information of a built program, temporary files and the module path.
+// information of a built program, temporary files and the module path; and the power calls that
+// Wine answers in its own way, which must at least do no harm.
 #include "platform/files.h"
 #include "platform/mutex.h"
+#include "platform/power.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <windows.h>
 
@@ -97,6 +100,34 @@ TEST(WindowsVersionInfo, TheUpdaterCarriesItsVersionResource) {
     EXPECT_EQ(info->QueryString(L"\\StringFileInfo\\040904b0\\NoSuchString"), std::nullopt);
     // The launcher carries none.
     EXPECT_FALSE(plat::VersionInfo::Load((BinFolder() / L"Halvet.exe").wstring()).has_value());
+}
+
+// Wine reports the host's battery as it sees it (none in a container) and has no power requests
+// (the backend falls back to the thread's execution state); whatever it answers, the backend must
+// give a state the updater can act on, and a request that is held must be given back cleanly.
+TEST(WindowsPower, BatteryAndKeepAwakeRunWithoutHarm) {
+    const plat::BatteryState battery = plat::ReadBatteryState();
+    switch (battery.kind) {
+    case plat::BatteryState::Kind::Present:
+        EXPECT_GE(battery.percent, 0);
+        EXPECT_LE(battery.percent, 100);
+        break;
+    case plat::BatteryState::Kind::None:
+    case plat::BatteryState::Kind::Unknown:
+        break;
+    }
+    std::printf("[ battery  ] kind %d, %d %%, on mains %d\n", static_cast<int>(battery.kind), battery.percent,
+                battery.onMains ? 1 : 0);
+
+    plat::KeepAwake request;
+    const bool held = request.Hold(L"Updating the dock's firmware");
+    std::printf("[ request  ] %s\n", held ? "held" : "refused");
+    EXPECT_TRUE(held); // a power request, or the execution state where there is none
+    EXPECT_EQ(request.Held(), held);
+    request.Release();
+    EXPECT_FALSE(request.Held());
+    request.Release();
+    EXPECT_EQ(request.Hold(L"again"), held); // a second request after the first is given back
 }
 
 } // namespace
