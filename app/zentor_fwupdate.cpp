@@ -3,9 +3,11 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/dock_identity.h"
+#include "app/end_of_run.h"
 #include "app/environment.h"
 #include "devices/device_control.h"
 #include "devices/dock_detection.h"
+#include "devices/switched_off_devices.h"
 #include "guard/power_guard.h"
 #include "log/debug_log.h"
 #include "platform/console.h"
@@ -69,8 +71,7 @@ uint16_t RunCommand(RunMode mode) {
     }
     DebugLog(windowMode ? std::wstring(L"-------end of tool----")
                         : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
-    LanEnable(true);
-    RestorePowerSettings();
+    PutBackWhatTheRunChanged(true);
     plat::ExitProcess(exitCode);
 }
 
@@ -97,6 +98,7 @@ int _tmain(int argc, wchar_t** argv) {
     // run looks for the dock, which a switched-off controller could hide.
     RestoreSwitchedOffDevices();
     RestoreLeftoverPowerSettings();
+    DeleteUpdaterKeyIfEmpty();
 
     const bool withArguments = argc > 1;
     RunMode mode = RunMode::Window;

@@ -54,6 +54,9 @@ constexpr uint32_t kErrorBadExeFormat = 193;
 
 constexpr std::string_view kExitFdVariable = "ZENTOR_SIM_EXIT_FD";
 constexpr std::string_view kWindowVariable = "ZENTOR_SIM_WINDOW";
+// The command line as it was given, which Windows hands to the program whole (the command
+// interpreter reads its own rules into it); the words of argv are split from it.
+constexpr std::string_view kCommandLineVariable = "ZENTOR_SIM_COMMAND_LINE";
 
 // How long Terminate waits for the killed child, so that it can be reaped at once.
 constexpr std::chrono::seconds kTerminateReapTime{1};
@@ -530,6 +533,7 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
     ReapAbandonedChildren();
 
     auto words = SplitCommandLine(commandLine);
+    std::wstring wholeLine = commandLine;
     auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0], search);
     if (!program) {
         error = kErrorFileNotFound;
@@ -545,6 +549,7 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
         words[0] = pathmap::ToWindowsPath(*program);
         words.insert(words.begin(), {L"cmd.exe", L"/c"});
         program = interpreter;
+        wholeLine = L"cmd.exe /c " + commandLine;
     }
 
     std::vector<std::string> args{*program};
@@ -572,13 +577,15 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
             return text.size() > variable.size() && text.starts_with(variable) &&
                    text[variable.size()] == '=';
         };
-        if (!named(kExitFdVariable) && !named(kWindowVariable))
+        if (!named(kExitFdVariable) && !named(kWindowVariable) && !named(kCommandLineVariable))
             envp.push_back(*entry);
     }
     envp.push_back(exitFdEntry.data());
     // There are no windows here; the request is handed on so that the simulator can show it.
     std::string windowEntry = FmtA("%s=%s", kWindowVariable, hidden ? "hidden" : "shown");
     envp.push_back(windowEntry.data());
+    std::string lineEntry = FmtA("%s=%s", kCommandLineVariable, wholeLine);
+    envp.push_back(lineEntry.data());
     envp.push_back(nullptr);
 
     SpawnActions actions;
