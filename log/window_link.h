@@ -10,6 +10,9 @@ class WindowLink {
     virtual void SetProgress(int position) = 0;
     // A Yes/No question with the warning icon; false when it cannot be shown.
     virtual bool AskYesNo(const std::wstring& caption, const std::wstring& text) = 0;
+    // Takes and dispatches what waits for the window, its Escape key included: the waits of a tool
+    // run hand the window's messages here, so that Escape acts at any moment of a command.
+    virtual void PumpMessages() = 0;
 };
 
 void SetWindowLink(WindowLink* window);

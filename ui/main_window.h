@@ -91,6 +91,7 @@ class CMainWnd : public plat::WindowHandler {
         void AppendLine(const std::wstring& line) override { window_.AppendLine(line); }
         void SetProgress(int position) override { window_.SetProgress(position); }
         bool AskYesNo(const std::wstring& caption, const std::wstring& text) override;
+        void PumpMessages() override { window_.PumpMessages(true); }
 
       private:
         CMainWnd& window_;

@@ -514,6 +514,48 @@ TEST_F(Window, EscapeWithTheLogEchoedInTheWindowEndsOnce) {
     EXPECT_EQ(Count(Journal(), "Zentor_FwUpdate: exit code="), 1);
 }
 
+// Escape pressed while a tool of Check or Update runs, not only while a line is written, ends the
+// program with 20 at once, after the restore; the tool itself is left to run.
+TEST_F(Window, EscapeWhileAToolRunsEndsCheckAndUpdateWithTwenty) {
+    struct Case {
+        const char* name;
+        const char* slowTool; // its run time in PC seconds goes far beyond the escape
+        const char* toolLine; // the journal line of that tool's start
+        std::string steps;    // up to the start of the slow tool
+    } cases[] = {
+        {"Check", "TbtEnum.Time=600", "FwUpdateCmd.exe: started with EnumUpdatableDevices",
+         "idle click \"Check\"\nlog \"Initializing...\" snapshot\n"},
+        {"Update", "AudioProgram.Time=600", "FWUpdate.exe: started with /s /force",
+         std::string("idle click \"Update\"\n") + kUpdateQuestion +
+             "log \"Audio FW version   = \" snapshot\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePc();
+        Screen(96);
+        SetMachine("Power", kSuspend + ".AC", "1");
+        SetMachine("Power", kSuspend + ".DC", "2");
+        MakePackage();
+        DockSet({c.slowTool});
+        const size_t from = Journal().size();
+        const RunResult r = RunWindow(c.steps + "after 20 escape\n");
+        EXPECT_EQ(r.exitCode, 20u) << ScreenLog();
+        std::vector<std::string> journal = Journal();
+        journal.erase(journal.begin(), journal.begin() + static_cast<long>(std::min(from, journal.size())));
+        const int tool = Find(journal, c.toolLine);
+        ASSERT_GE(tool, 0);
+        const int exit = Find(journal, "Zentor_FwUpdate: exit code=0x0014", tool);
+        EXPECT_GT(exit, tool);
+        // The tool had not ended when the program did.
+        const std::string toolName = std::string(c.toolLine).substr(0, std::string(c.toolLine).find(':'));
+        EXPECT_EQ(
+            Find(std::vector<std::string>(journal.begin() + tool, journal.begin() + std::max(exit, tool)),
+                 toolName + ": exit code="),
+            -1);
+        ExpectPcAsBefore();
+    }
+}
+
 TEST_F(Window, ExitEndsWithTwenty) {
     MakePackage();
     const RunResult r = RunWindow("idle click \"Exit\"\n");
