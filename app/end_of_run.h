@@ -7,3 +7,5 @@
 // recorded as off, puts the power settings back and removes the program's registry key once
 // nothing is left in it.
 void PutBackWhatTheRunChanged(bool switchLanOn);
+// Whether the run is putting the PC back already (a second end must not start it over).
+bool PuttingBackWhatTheRunChanged();

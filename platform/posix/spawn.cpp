@@ -13,9 +13,11 @@
 
 #include "platform/command_words.h"
 #include "platform/format.h"
+#include "platform/posix/console_events.h"
 #include "platform/posix/message_source.h"
 #include "platform/text.h"
 #include "sim/pc/host_io.h"
+#include "sim/pc/machine_ini.h"
 #include "sim/pc/path_map.h"
 #include "sim/pc/sim_pc.h"
 
@@ -507,12 +509,14 @@ long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
                 return kReadTimedOut;
             waitMs = static_cast<int>(left);
         }
-        pollfd fd{outputFd, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, waitMs);
+        // A console event that comes meanwhile is handed to the program, and the read goes on.
+        pollfd fds[2] = {{outputFd, POLLIN, 0}, {ConsoleEventFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return -1;
-        if (ready > 0)
+        if (ready > 0 && fds[0].revents != 0)
             return ReadOutputNow(outputFd, buffer, size);
+        RunPendingConsoleEvents();
     }
 }
 
@@ -521,8 +525,15 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, P
     return ProcessAccess::Start(commandLine, output, hidden, Search::Process, process, error);
 }
 
+// machine.ini [Faults] ShellOpenNoProcess=fail: the shell reports success but hands back no process,
+// as Windows' does when it passed the start on to another process (nothing is started).
 bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
                uint32_t& error) {
+    if (sim::FaultRequested(sim::MachineText(), L"ShellOpenNoProcess")) {
+        process = Process();
+        error = 0;
+        return true;
+    }
     return ProcessAccess::Start(L"\"" + file + L"\" " + parameters, Output::Inherit, hidden, Search::Shell,
                                 process, error);
 }
@@ -642,7 +653,8 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
         if (state && ProcessAccess::Reap(*state))
             return WaitResult::ProcessEnded;
 
-        pollfd fds[2];
+        RunPendingConsoleEvents();
+        pollfd fds[3];
         nfds_t count = 0;
         const bool processFd = state && state->pidfd >= 0;
         if (processFd)
@@ -654,6 +666,9 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
             message = &fds[count];
             fds[count++] = {messageFd, POLLIN, 0};
         }
+        // A console event wakes the wait; it is handed to the program at the top of the loop.
+        if (const int consoleFd = ConsoleEventFd(); consoleFd >= 0)
+            fds[count++] = {consoleFd, POLLIN, 0};
         // Without a pidfd the end of the process shows only when looked for, so look in short steps.
         const auto cap =
             state && !processFd ? std::optional<std::chrono::nanoseconds>(kPollStep) : std::nullopt;

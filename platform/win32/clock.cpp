@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/win32/console_events.h"
+
 #include <windows.h>
 
 namespace plat {
@@ -69,8 +71,22 @@ uint32_t GetTickCount() {
     return ::GetTickCount();
 }
 
+// A console event that comes meanwhile is handed to the program, and the sleep goes on.
 void SleepMs(uint32_t milliseconds) {
-    ::Sleep(milliseconds);
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        const DWORD elapsed = ::GetTickCount() - started;
+        if (elapsed >= milliseconds)
+            return;
+        const HANDLE console = win::ConsoleEventSignal();
+        if (!console) {
+            ::Sleep(milliseconds - elapsed);
+            return;
+        }
+        if (::WaitForSingleObject(console, milliseconds - elapsed) != WAIT_OBJECT_0)
+            return;
+        win::RunPendingConsoleEvents();
+    }
 }
 
 } // namespace plat

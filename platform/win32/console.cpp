@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
 #include "platform/text.h"
+#include "platform/win32/console_events.h"
 
+#include <atomic>
 #include <windows.h>
 
 namespace plat {
@@ -52,7 +54,12 @@ int ConsoleReadChar() {
     return c;
 }
 
+// A console that other processes share (the prompt the program was started from) is theirs as much
+// as ours: hidden, it would stay hidden after the program ends.
 void HideConsoleWindow() {
+    DWORD processes[2] = {};
+    if (::GetConsoleProcessList(processes, 2) != 1)
+        return;
     if (const HWND console = ::GetConsoleWindow())
         ::ShowWindow(console, SW_HIDE);
 }
@@ -60,5 +67,123 @@ void HideConsoleWindow() {
 void MuteConsole() {
     muted = true;
 }
+
+// Console events arrive on threads of the system's (the control handler's, and the session-end
+// window's below); the program is single-threaded. Those threads only note the event and signal the
+// program's thread, which hands it to the routine at its next wait. For the end of everything the
+// noting thread then waits: the system ends the process once it returns (and anyway after a few
+// seconds), and the program's thread needs that time to put the PC back and end the process itself.
+namespace {
+
+ConsoleEventRoutine routine = nullptr;
+HANDLE signal = nullptr; // manual reset: set while something waits for the program's thread
+std::atomic<bool> keepRunning{false};
+std::atomic<unsigned> pendingCtrlC{0};
+std::atomic<unsigned> pendingCtrlBreak{0};
+std::atomic<bool> pendingEnd{false};
+bool handling = false; // only ever touched by the program's thread
+
+bool InSessionZero() {
+    DWORD session = 1;
+    return ::ProcessIdToSessionId(::GetCurrentProcessId(), &session) && session == 0;
+}
+
+[[noreturn]] void EndRequested() {
+    pendingEnd = true;
+    ::SetEvent(signal);
+    for (;;)
+        ::Sleep(INFINITE);
+}
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        if (!keepRunning)
+            return FALSE; // the system's own handler ends the process
+        ++(type == CTRL_C_EVENT ? pendingCtrlC : pendingCtrlBreak);
+        ::SetEvent(signal);
+        return TRUE;
+    case CTRL_LOGOFF_EVENT:
+        // In the services' session a user's log-off is not ours: the update goes on.
+        if (InSessionZero())
+            return TRUE;
+        EndRequested();
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        EndRequested();
+    default:
+        return FALSE;
+    }
+}
+
+// A program that uses user32 gets no log-off or shutdown event through its console: those come as
+// window messages to its top-level windows. Without a window of its own (the console commands) it
+// keeps a hidden one for them, on a thread of its own that does nothing else.
+LRESULT CALLBACK SessionWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUERYENDSESSION)
+        return TRUE;
+    if (message == WM_ENDSESSION && wParam && !((lParam & ENDSESSION_LOGOFF) && InSessionZero()))
+        EndRequested();
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+DWORD WINAPI SessionWindowThread(void*) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = SessionWindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"ZentorFwUpdateSessionEnd";
+    if (!::RegisterClassExW(&wc))
+        return 0;
+    if (!::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
+                           nullptr))
+        return 0;
+    MSG msg;
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&msg);
+    return 0;
+}
+
+} // namespace
+
+void TakeConsoleEvents(ConsoleEventRoutine eventRoutine) {
+    if (routine)
+        return;
+    signal = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!signal)
+        return;
+    routine = eventRoutine;
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    if (const HANDLE thread = ::CreateThread(nullptr, 0, SessionWindowThread, nullptr, 0, nullptr))
+        ::CloseHandle(thread);
+}
+
+void KeepRunningOnInterrupt() {
+    keepRunning = true;
+}
+
+namespace win {
+
+HANDLE ConsoleEventSignal() {
+    return handling ? nullptr : signal;
+}
+
+void RunPendingConsoleEvents() {
+    if (!routine || handling || ::WaitForSingleObject(signal, 0) != WAIT_OBJECT_0)
+        return;
+    handling = true;
+    // Reset first: an event noted from here on sets it again.
+    ::ResetEvent(signal);
+    for (unsigned n = pendingCtrlC.exchange(0); n > 0; --n)
+        routine(ConsoleEvent::CtrlC);
+    for (unsigned n = pendingCtrlBreak.exchange(0); n > 0; --n)
+        routine(ConsoleEvent::CtrlBreak);
+    if (pendingEnd.exchange(false))
+        routine(ConsoleEvent::End);
+    handling = false;
+}
+
+} // namespace win
 
 } // namespace plat

@@ -4,6 +4,8 @@
 // missing call fails like a failing one. Proven on a Windows PC only (docs/windows.md).
 #include "platform/power.h"
 
+#include "platform/win32/system_library.h"
+
 #include <cstdio>
 #include <windows.h>
 
@@ -22,8 +24,7 @@ constexpr ULONG kHardwareId = 0x80000000;  // DEVICEPOWER_HARDWAREID
 constexpr ULONG kD0AndWakeS0 = 0x00100001; // PDCAP_D0_SUPPORTED | PDCAP_WAKE_FROM_S0_SUPPORTED
 
 template <typename Fn> Fn Resolve(const char* name) {
-    static const HMODULE module = ::LoadLibraryW(L"powrprof.dll"); // kept for the whole process
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    return win::SystemFunction<Fn>(L"powrprof.dll", name);
 }
 
 // "{381b4222-f694-41f0-9685-ff5bb260df2e}": the form the scheme is logged and handed back in.

@@ -44,23 +44,119 @@ TEST(WindowsUpdater, EveryCommandWithoutTheDockFailsTheDockCheck) {
     }
 }
 
+// One instance per PC: a run is refused whether the other holds the plain name (its own session),
+// the global one (the update service, another signed-in user) or a global one it may not even open.
 TEST(WindowsUpdater, SecondInstanceIsRefusedWithoutALogLine) {
-    // The test holds the mutex itself: without a dock a real first instance would not stay.
-    HANDLE held = ::CreateMutexW(nullptr, TRUE, L"ZENTOR_FW_UPDATE");
-    ASSERT_NE(held, nullptr);
-    ScratchFolder package;
-    const auto exe = CopyUpdater(package);
-    const auto run = RunProgram(Quoted(exe) + L" /v", package.Path());
-    ::CloseHandle(held);
-    EXPECT_EQ(run.exitCode, kGeneralFailure);
-    EXPECT_NE(run.output.find("Only one instance is allow!\n\r"), std::string::npos) << run.output;
-    EXPECT_FALSE(std::filesystem::exists(package / L"debug.log"));
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        bool denied; // held with an empty DACL: nobody else may open it
+    } cases[] = {
+        {"the session's name", L"ZENTOR_FW_UPDATE", false},
+        {"the global name", L"Global\\ZENTOR_FW_UPDATE", false},
+        {"a global one that may not be opened", L"Global\\ZENTOR_FW_UPDATE", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The test holds the mutex itself: without a dock a real first instance would not stay.
+        SECURITY_DESCRIPTOR descriptor;
+        ACL emptyAcl;
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+        ASSERT_TRUE(::InitializeAcl(&emptyAcl, sizeof emptyAcl, ACL_REVISION));
+        ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &emptyAcl, FALSE));
+        HANDLE held = ::CreateMutexW(c.denied ? &attributes : nullptr, TRUE, c.name);
+        ASSERT_NE(held, nullptr);
+        if (c.denied) {
+            HANDLE opened = ::OpenMutexW(MUTEX_ALL_ACCESS, FALSE, c.name);
+            const bool refused = opened == nullptr && ::GetLastError() == ERROR_ACCESS_DENIED;
+            if (opened)
+                ::CloseHandle(opened);
+            if (!refused) {
+                ::CloseHandle(held);
+                std::printf(
+                    "note: this system lets anyone open a mutex with an empty DACL; case not shown\n");
+                continue;
+            }
+        }
+        ScratchFolder package;
+        const auto exe = CopyUpdater(package);
+        const auto run = RunProgram(Quoted(exe) + L" /v", package.Path());
+        ::CloseHandle(held);
+        EXPECT_EQ(run.exitCode, kGeneralFailure);
+        EXPECT_NE(run.output.find("Only one instance is allow!\n\r"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(package / L"debug.log"));
 
-    // Released (or abandoned by a killed holder), the mutex lets the next run in.
-    const auto next = RunProgram(Quoted(exe) + L" /v", package.Path());
-    EXPECT_EQ(next.exitCode, kGeneralFailure);
-    EXPECT_EQ(next.output.find("Only one instance"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(package / L"debug.log"));
+        // Released (or abandoned by a killed holder), the mutex lets the next run in.
+        const auto next = RunProgram(Quoted(exe) + L" /v", package.Path());
+        EXPECT_EQ(next.exitCode, kGeneralFailure);
+        EXPECT_EQ(next.output.find("Only one instance"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(package / L"debug.log"));
+    }
+}
+
+// The window mode started as a person starts it; the process and its window once it shows.
+struct OpenWindow {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+};
+
+OpenWindow StartWindowMode(const std::filesystem::path& exe, const std::filesystem::path& folder) {
+    OpenWindow open;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = Quoted(exe);
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          folder.c_str(), &startup, &open.process))
+        return open;
+    for (int i = 0; i < 600 && !open.window; ++i) {
+        ::Sleep(100);
+        HWND found = nullptr;
+        while ((found = ::FindWindowExW(nullptr, found, nullptr,
+                                        L"Orvana Thunderbolt 3 Dock Varo_Vantra Dock firmware update")) !=
+               nullptr) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(found, &owner);
+            if (owner == open.process.dwProcessId && ::IsWindowVisible(found))
+                open.window = found;
+        }
+    }
+    return open;
+}
+
+// A plain request to close (as taskkill without /F sends it) and the end of the Windows session end
+// the window mode with 0, like the close command, and free the mutex for the next run.
+TEST(WindowsUpdater, TheWindowEndsWhenAskedToCloseAndWhenTheSessionEnds) {
+    for (const bool endSession : {false, true}) {
+        SCOPED_TRACE(endSession ? "end of the session" : "WM_CLOSE");
+        ScratchFolder package;
+        const auto exe = CopyUpdater(package);
+        OpenWindow open = StartWindowMode(exe, package.Path());
+        ASSERT_NE(open.process.hProcess, nullptr);
+        ASSERT_NE(open.window, nullptr) << "the window did not show";
+        if (endSession) {
+            DWORD_PTR answer = 0;
+            ::SendMessageTimeoutW(open.window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                  10000, &answer);
+            EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+            ::SendMessageTimeoutW(open.window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                                  30000, &answer);
+        } else {
+            ::PostMessageW(open.window, WM_CLOSE, 0, 0);
+        }
+        const bool ended = ::WaitForSingleObject(open.process.hProcess, 30000) == WAIT_OBJECT_0;
+        if (!ended)
+            ::TerminateProcess(open.process.hProcess, 1);
+        DWORD code = 1;
+        ::GetExitCodeProcess(open.process.hProcess, &code);
+        ::CloseHandle(open.process.hThread);
+        ::CloseHandle(open.process.hProcess);
+        EXPECT_TRUE(ended) << "the process stayed after its window was asked to close";
+        EXPECT_EQ(code, 0u);
+        const auto next = RunProgram(Quoted(exe) + L" /v", package.Path());
+        EXPECT_EQ(next.output.find("Only one instance"), std::string::npos) << next.output;
+        EXPECT_EQ(next.exitCode, kGeneralFailure);
+    }
 }
 
 TEST(WindowsUpdater, EveryStartResetsTheHubTargetsInTheWindowsFolder) {
