@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 #include "platform/win32/console_events.h"
+#include "platform/win32/system_library.h"
 
 #include <atomic>
 #include <windows.h>
@@ -128,16 +129,18 @@ LRESULT CALLBACK SessionWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-DWORD WINAPI SessionWindowThread(void*) {
+// Made ready (its window exists, or cannot) before the program's thread goes on.
+DWORD WINAPI SessionWindowThread(void* ready) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = SessionWindowProc;
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"ZentorFwUpdateSessionEnd";
-    if (!::RegisterClassExW(&wc))
-        return 0;
-    if (!::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                           nullptr))
+    const bool made =
+        ::RegisterClassExW(&wc) && ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                                     nullptr, wc.hInstance, nullptr);
+    ::SetEvent(static_cast<HANDLE>(ready));
+    if (!made)
         return 0;
     MSG msg;
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
@@ -155,8 +158,16 @@ void TakeConsoleEvents(ConsoleEventRoutine eventRoutine) {
         return;
     routine = eventRoutine;
     ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    if (const HANDLE thread = ::CreateThread(nullptr, 0, SessionWindowThread, nullptr, 0, nullptr))
+    win::LoadSystemLibrariesNow();
+    const HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ready)
+        return;
+    if (const HANDLE thread = ::CreateThread(nullptr, 0, SessionWindowThread, ready, 0, nullptr)) {
+        const HANDLE both[2] = {ready, thread};
+        ::WaitForMultipleObjects(2, both, FALSE, 10000);
         ::CloseHandle(thread);
+    }
+    ::CloseHandle(ready);
 }
 
 void KeepRunningOnInterrupt() {

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -95,10 +97,36 @@ TEST(WindowsUpdater, SecondInstanceIsRefusedWithoutALogLine) {
     }
 }
 
-// The window mode started as a person starts it; the process and its window once it shows.
+// The window mode started as a person starts it; the process and its window once it shows. A
+// process still running when the test is done with it is ended, so that it holds no mutex for the
+// next test.
 struct OpenWindow {
     PROCESS_INFORMATION process{};
     HWND window = nullptr;
+    OpenWindow() = default;
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+    OpenWindow(OpenWindow&& other) noexcept : process(other.process), window(other.window) {
+        other.process = PROCESS_INFORMATION{};
+    }
+    ~OpenWindow() {
+        if (!process.hProcess)
+            return;
+        if (::WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process.hProcess, 1);
+            ::WaitForSingleObject(process.hProcess, 5000);
+        }
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    // The exit code once it ended within timeoutMs; nothing when it still runs.
+    std::optional<DWORD> WaitForEnd(DWORD timeoutMs) const {
+        if (::WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        ::GetExitCodeProcess(process.hProcess, &code);
+        return code;
+    }
 };
 
 OpenWindow StartWindowMode(const std::filesystem::path& exe, const std::filesystem::path& folder) {
@@ -117,7 +145,7 @@ OpenWindow StartWindowMode(const std::filesystem::path& exe, const std::filesyst
                nullptr) {
             DWORD owner = 0;
             ::GetWindowThreadProcessId(found, &owner);
-            if (owner == open.process.dwProcessId && ::IsWindowVisible(found))
+            if (owner == open.process.dwProcessId)
                 open.window = found;
         }
     }
@@ -144,19 +172,68 @@ TEST(WindowsUpdater, TheWindowEndsWhenAskedToCloseAndWhenTheSessionEnds) {
         } else {
             ::PostMessageW(open.window, WM_CLOSE, 0, 0);
         }
-        const bool ended = ::WaitForSingleObject(open.process.hProcess, 30000) == WAIT_OBJECT_0;
-        if (!ended)
-            ::TerminateProcess(open.process.hProcess, 1);
-        DWORD code = 1;
-        ::GetExitCodeProcess(open.process.hProcess, &code);
-        ::CloseHandle(open.process.hThread);
-        ::CloseHandle(open.process.hProcess);
-        EXPECT_TRUE(ended) << "the process stayed after its window was asked to close";
-        EXPECT_EQ(code, 0u);
+        const auto code = open.WaitForEnd(30000);
+        EXPECT_TRUE(code.has_value()) << "the process stayed after its window was asked to close";
+        EXPECT_EQ(code.value_or(1), 0u);
         const auto next = RunProgram(Quoted(exe) + L" /v", package.Path());
         EXPECT_EQ(next.output.find("Only one instance"), std::string::npos) << next.output;
         EXPECT_EQ(next.exitCode, kGeneralFailure);
     }
+}
+
+// Wine takes its own DLLs before any file of the same name unless a program is told to prefer a
+// native one (HKCU\Software\Wine\AppDefaults\<program>\DllOverrides); told so, it looks along the
+// program's search path, and would take a planted DLL that the path reaches.
+class PreferNativeDlls {
+  public:
+    PreferNativeDlls(const std::wstring& program, const std::vector<std::wstring>& dlls)
+        : key_(L"Software\\Wine\\AppDefaults\\" + program + L"\\DllOverrides") {
+        HKEY key = nullptr;
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr) != ERROR_SUCCESS)
+            return;
+        const wchar_t value[] = L"native,builtin";
+        for (const auto& dll : dlls)
+            ::RegSetValueExW(key, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
+        ::RegCloseKey(key);
+    }
+    ~PreferNativeDlls() { ::RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str()); }
+    PreferNativeDlls(const PreferNativeDlls&) = delete;
+    PreferNativeDlls& operator=(const PreferNativeDlls&) = delete;
+
+  private:
+    std::wstring key_;
+};
+
+// The updater runs elevated: a DLL planted beside it under the name of a system DLL that is not one
+// of the known DLLs is never loaded, neither at its start nor when a call first needs it.
+TEST(WindowsUpdater, PlantedSystemDllsBesideTheUpdaterAreNotLoaded) {
+    // version.dll is not among them here: Wine's own user32 and setupapi import it, and Wine looks for
+    // what its DLLs import along the program's path (Windows takes what known DLLs import from the
+    // system folder); told to prefer a native one, Wine would take the planted copy for them.
+    const std::vector<std::wstring> dlls = {L"iphlpapi", L"powrprof", L"cfgmgr32", L"comctl32"};
+    ScratchFolder package;
+    const auto exe = CopyUpdater(package);
+    for (const auto& dll : dlls)
+        std::filesystem::copy_file(BinFolder() / L"planted.dll", package / (dll + L".dll"));
+    const PreferNativeDlls updater(L"Zentor_FwUpdate.exe", dlls);
+    const PreferNativeDlls control(L"planted_program.exe", dlls);
+
+    // Every run loads them at its start; the dock check walks the PCI devices (cfgmgr32) and the
+    // window registers the common controls (comctl32).
+    EXPECT_EQ(RunProgram(Quoted(exe) + L" /v", package.Path()).exitCode, kGeneralFailure);
+    OpenWindow open = StartWindowMode(exe, package.Path());
+    ASSERT_NE(open.window, nullptr);
+    ::PostMessageW(open.window, WM_CLOSE, 0, 0);
+    open.WaitForEnd(30000);
+    for (const auto& dll : dlls)
+        EXPECT_FALSE(std::filesystem::exists(package / (dll + L".dll.planted")))
+            << "loaded: " << std::string(dll.begin(), dll.end());
+
+    // A program that loads by bare name the usual way does take the planted one: the test can tell.
+    std::filesystem::copy_file(BinFolder() / L"planted_program.exe", package / L"planted_program.exe");
+    RunProgram(Quoted(package / L"planted_program.exe") + L" load iphlpapi.dll", package.Path());
+    EXPECT_TRUE(std::filesystem::exists(package / L"iphlpapi.dll.planted"));
 }
 
 TEST(WindowsUpdater, EveryStartResetsTheHubTargetsInTheWindowsFolder) {

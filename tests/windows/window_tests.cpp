@@ -595,6 +595,9 @@ int RunToolDemo() {
     RunOptions.silent = false;
     RunOptions.mode = RunMode::Window;
     theMainWnd.InitWindow(kTitle, true);
+    theMainWnd.SetNoticeText(
+        L"1. Your computer battery life if over 25%%. \r\n2. Do not unplug the dock during "
+        L"update. \r\n3. Do not put your computer into sleep or hibernate mode during update.");
     theMainWnd.AppendLine(L"A tool runs; Escape ends the program with 20.");
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
