@@ -29,18 +29,41 @@ void WriteAll(DWORD which, std::string_view bytes) {
     }
 }
 
+// A console reads bytes in its own code page, which is not the program's 8-bit one: the letters
+// beyond ASCII would show wrong. It gets wide text instead. Output that goes elsewhere (a file, a
+// pipe) gets the bytes as before.
+bool WriteToConsole(DWORD which, std::wstring_view text) {
+    if (muted)
+        return true;
+    const HANDLE out = ::GetStdHandle(which);
+    DWORD mode = 0;
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !::GetConsoleMode(out, &mode))
+        return false;
+    while (!text.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = text.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(text.size());
+        if (!::WriteConsoleW(out, text.data(), chunk, &written, nullptr) || written == 0)
+            return true;
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
 } // namespace
 
 void ConsoleWrite(std::wstring_view text) {
-    WriteAll(STD_OUTPUT_HANDLE, Narrow(text));
+    if (!WriteToConsole(STD_OUTPUT_HANDLE, text))
+        WriteAll(STD_OUTPUT_HANDLE, Narrow(text));
 }
 
 void ConsoleWriteA(std::string_view text) {
-    WriteAll(STD_OUTPUT_HANDLE, text);
+    if (!WriteToConsole(STD_OUTPUT_HANDLE, Widen(text)))
+        WriteAll(STD_OUTPUT_HANDLE, text);
 }
 
 void ConsoleError(std::string_view text) {
-    WriteAll(STD_ERROR_HANDLE, text);
+    if (!WriteToConsole(STD_ERROR_HANDLE, Widen(text)))
+        WriteAll(STD_ERROR_HANDLE, text);
 }
 
 // One byte at a time, so that no input meant for a program we start is read ahead.

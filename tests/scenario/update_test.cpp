@@ -406,3 +406,18 @@ TEST_F(Update, ARunLeavesNeitherItsEmptyKeyNorATemporaryFile) {
             EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 }
+
+TEST_F(Update, AToolFolderThatCannotBeEnteredFailsItsStepOnly) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SetConfig("configuration", "ForceUpdate_DpHub", "1");
+    fs::remove_all(pkg / "Audio");
+    const size_t from = Journal().size();
+    const RunResult r = Run({"/update2", "/s"});
+    EXPECT_EQ(r.exitCode, 0x8001u);
+    const auto log = UpdateLog();
+    EXPECT_GE(Find(log, "Audio cannot be entered, the step is not run"), 0);
+    const auto journal = JournalOf(from);
+    EXPECT_EQ(Find(journal, "FWUpdate.exe: started"), -1);
+    EXPECT_GE(Find(journal, "DP hub programmed to 1.02.004"), 0);
+}
