@@ -236,6 +236,64 @@ TEST(WindowsUpdater, PlantedSystemDllsBesideTheUpdaterAreNotLoaded) {
     EXPECT_TRUE(std::filesystem::exists(package / L"iphlpapi.dll.planted"));
 }
 
+// A console command gets the end of the session through a hidden window of its own. A switched-off
+// device left on record by an earlier run makes every run wait a few seconds at its start, while it
+// switches the device on again: the end of the session then puts back what the run changed and ends
+// the process as a failed run, with its last log line.
+TEST(WindowsUpdater, AConsoleCommandEndsCleanlyWhenTheSessionEnds) {
+    const wchar_t* devicesKey = L"SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\DEVICES";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, devicesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                nullptr),
+              ERROR_SUCCESS);
+    const DWORD off = 1;
+    ::RegSetValueExW(key, L"Lan", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+    ::RegCloseKey(key);
+
+    ScratchFolder package;
+    const auto exe = CopyUpdater(package);
+    OpenWindow run;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = Quoted(exe) + L" /v";
+    ASSERT_TRUE(::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                 package.Path().c_str(), &startup, &run.process));
+    for (int i = 0; i < 300 && !run.window; ++i) {
+        HWND found = nullptr;
+        while ((found = ::FindWindowExW(nullptr, found, L"ZentorFwUpdateSessionEnd", nullptr)) != nullptr) {
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(found, &owner);
+            if (owner == run.process.dwProcessId)
+                run.window = found;
+        }
+        if (!run.window)
+            ::Sleep(20);
+    }
+    ASSERT_NE(run.window, nullptr) << "no window for the end of the session";
+    // The run is in its first wait once its log says so.
+    for (int i = 0; i < 500; ++i) {
+        const auto log = wintest::ReadUtf16File(package / L"debug.log");
+        if (log && log->find(L"Enabling LAN...") != std::wstring::npos)
+            break;
+        ::Sleep(10);
+    }
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(run.window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    ::SendMessageTimeoutW(run.window, WM_ENDSESSION, TRUE, 0, SMTO_ABORTIFHUNG, 30000, &answer);
+    const auto code = run.WaitForEnd(30000);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, devicesKey);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE");
+    EXPECT_EQ(code.value_or(0), kGeneralFailure);
+    const auto log = wintest::ReadUtf16File(package / L"debug.log").value_or(L"");
+    EXPECT_NE(
+        log.find(L"The console closes, the user logs off or Windows shuts down: what the run changed is put "
+                 L"back"),
+        std::wstring::npos);
+    EXPECT_NE(log.find(L"-------end of tool, ret code=1001"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"Dock connection check fail"), std::wstring::npos) << "the run went on after the end";
+}
+
 TEST(WindowsUpdater, EveryStartResetsTheHubTargetsInTheWindowsFolder) {
     // A bare file name: the profile calls resolve it to the Windows directory.
     ASSERT_TRUE(::WritePrivateProfileStringW(L"TargetID_U3", L"21090820", L"5", L"SpiFlash.ini"));
