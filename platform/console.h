@@ -4,9 +4,12 @@
 
 namespace plat {
 
-void ConsoleWrite(std::wstring_view text); // to standard output, as 8-bit text
-void ConsoleWriteA(std::string_view text); // to standard output, bytes unchanged
-void ConsoleError(std::string_view text);  // to standard error
+// To a console the text goes as wide text (a console reads bytes in a code page of its own); to a
+// file or a pipe as bytes: ConsoleWrite in the 8-bit code page, ConsoleWriteA and ConsoleError
+// unchanged.
+void ConsoleWrite(std::wstring_view text); // to standard output
+void ConsoleWriteA(std::string_view text); // to standard output, 8-bit text
+void ConsoleError(std::string_view text);  // to standard error, 8-bit text
 // One character of standard input, or -1 when the input has ended or cannot be read.
 int ConsoleReadChar();
 // Hides the console window, but only when the program is alone on it: a console shared with the

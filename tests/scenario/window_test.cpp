@@ -2,9 +2,12 @@
 // closes the window, and the screen reports show what a person would have seen.
 #include "harness.h"
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace scenario;
 
@@ -554,6 +557,35 @@ TEST_F(Window, EscapeWhileAToolRunsEndsCheckAndUpdateWithTwenty) {
             -1);
         ExpectPcAsBefore();
     }
+}
+
+// The console the window shares closes (or the session ends) in the middle of an update: the window
+// ends as by its close command, with 0, and leaves the PC as it was.
+TEST_F(Window, TheEndOfTheConsoleDuringAnUpdateEndsLikeTheCloseCommand) {
+    MakePackage();
+    DockSet({"AudioProgram.Time=600"});
+    WriteFile(pc / "user.txt", std::string("idle click \"Update\"\n") + kUpdateQuestion +
+                                   "log \"Audio FW version   = \" snapshot\nafter 100000 snapshot\n");
+    const size_t from = Journal().size();
+    Background run = Start({});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto started = [&] {
+        const auto journal = Journal();
+        return Find(std::vector<std::string>(
+                        journal.begin() + static_cast<long>(std::min(from, journal.size())), journal.end()),
+                    "FWUpdate.exe: started with /s /force") >= 0;
+    };
+    while (!started() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(started());
+    kill(run.pid, SIGHUP);
+    const RunResult r = Finish(run);
+    EXPECT_EQ(r.exitCode, 0u) << ScreenLog();
+    EXPECT_GE(Find(DebugLog(),
+                   "The console closes, the user logs off or Windows shuts down: what the run changed "
+                   "is put back"),
+              0);
+    ExpectPcAsBefore();
 }
 
 TEST_F(Window, ExitEndsWithTwenty) {
