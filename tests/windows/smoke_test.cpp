@@ -188,21 +188,50 @@ class PreferNativeDlls {
   public:
     PreferNativeDlls(const std::wstring& program, const std::vector<std::wstring>& dlls)
         : key_(L"Software\\Wine\\AppDefaults\\" + program + L"\\DllOverrides") {
-        HKEY key = nullptr;
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr) != ERROR_SUCCESS)
+        if (::RegCreateKeyExW(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                              nullptr, &handle_, nullptr) != ERROR_SUCCESS) {
+            handle_ = nullptr;
             return;
+        }
         const wchar_t value[] = L"native,builtin";
-        for (const auto& dll : dlls)
-            ::RegSetValueExW(key, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value);
-        ::RegCloseKey(key);
+        for (const auto& dll : dlls) {
+            // What the prefix said before (the Windows PC's stand-ins may be set up there) comes back.
+            wchar_t old[64] = {};
+            DWORD bytes = sizeof old - sizeof old[0];
+            DWORD type = 0;
+            const bool had = ::RegQueryValueExW(handle_, dll.c_str(), nullptr, &type,
+                                                reinterpret_cast<BYTE*>(old), &bytes) == ERROR_SUCCESS &&
+                             type == REG_SZ;
+            previous_.push_back({dll, had, old});
+            ::RegSetValueExW(handle_, dll.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                             sizeof value);
+        }
     }
-    ~PreferNativeDlls() { ::RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str()); }
+    ~PreferNativeDlls() {
+        if (!handle_)
+            return;
+        for (const auto& p : previous_) {
+            if (p.had)
+                ::RegSetValueExW(handle_, p.name.c_str(), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(p.value.c_str()),
+                                 static_cast<DWORD>((p.value.size() + 1) * sizeof(wchar_t)));
+            else
+                ::RegDeleteValueW(handle_, p.name.c_str());
+        }
+        ::RegCloseKey(handle_);
+    }
     PreferNativeDlls(const PreferNativeDlls&) = delete;
     PreferNativeDlls& operator=(const PreferNativeDlls&) = delete;
 
   private:
+    struct Previous {
+        std::wstring name;
+        bool had;
+        std::wstring value;
+    };
     std::wstring key_;
+    HKEY handle_ = nullptr;
+    std::vector<Previous> previous_;
 };
 
 // The updater runs elevated: a DLL planted beside it under the name of a system DLL that is not one
