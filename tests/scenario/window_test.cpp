@@ -526,9 +526,9 @@ TEST_F(Window, EscapeWhileAToolRunsEndsCheckAndUpdateWithTwenty) {
         const char* toolLine; // the journal line of that tool's start
         std::string steps;    // up to the start of the slow tool
     } cases[] = {
-        {"Check", "TbtEnum.Time=600", "FwUpdateCmd.exe: started with EnumUpdatableDevices",
+        {"Check", "TbtEnum.Time=1000", "FwUpdateCmd.exe: started with EnumUpdatableDevices",
          "idle click \"Check\"\nlog \"Initializing...\" snapshot\n"},
-        {"Update", "AudioProgram.Time=600", "FWUpdate.exe: started with /s /force",
+        {"Update", "AudioProgram.Time=1000", "FWUpdate.exe: started with /s /force",
          std::string("idle click \"Update\"\n") + kUpdateQuestion +
              "log \"Audio FW version   = \" snapshot\n"},
     };
@@ -541,7 +541,7 @@ TEST_F(Window, EscapeWhileAToolRunsEndsCheckAndUpdateWithTwenty) {
         MakePackage();
         DockSet({c.slowTool});
         const size_t from = Journal().size();
-        const RunResult r = RunWindow(c.steps + "after 20 escape\n");
+        const RunResult r = RunWindow(c.steps + "after 200 escape\n");
         EXPECT_EQ(r.exitCode, 20u) << ScreenLog();
         std::vector<std::string> journal = Journal();
         journal.erase(journal.begin(), journal.begin() + static_cast<long>(std::min(from, journal.size())));
