@@ -72,7 +72,14 @@ uint16_t RunCommand(RunMode mode) {
     return kGeneralFailure;
 }
 
-bool windowMode = false;
+// The last line of a run.
+void LogEndOfTool(bool windowMode, uint16_t exitCode) {
+    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
+                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+}
+
+// Started without arguments: the window mode.
+bool startedAsWindow = false;
 // The exit code once the end sequence has begun.
 std::optional<uint16_t> endingWith;
 
@@ -84,8 +91,7 @@ std::optional<uint16_t> endingWith;
         if (ReadConfigInt(cfg::PauseIsRequired) == 1)
             RunPause();
     }
-    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
-                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+    LogEndOfTool(windowMode, exitCode);
     PutBackWhatTheRunChanged(true);
     plat::ExitProcess(exitCode);
 }
@@ -107,11 +113,10 @@ void OnConsoleEvent(plat::ConsoleEvent event) {
     DebugLog(
         L"The console closes, the user logs off or Windows shuts down: what the run changed is put back");
     const WindowModeLink& window = RegisteredWindowMode();
-    if (windowMode && window.close)
+    if (startedAsWindow && window.close)
         window.close();
     const uint16_t exitCode = endingWith.value_or(kGeneralFailure);
-    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
-                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+    LogEndOfTool(startedAsWindow, exitCode);
     PutBackWhatTheRunChanged(true);
     plat::ExitProcess(exitCode);
 }
@@ -145,7 +150,7 @@ int _tmain(int argc, wchar_t** argv) {
     DeleteUpdaterKeyIfEmpty();
 
     const bool withArguments = argc > 1;
-    windowMode = !withArguments;
+    startedAsWindow = !withArguments;
     RunMode mode = RunMode::Window;
     if (!withArguments) {
         plat::HideConsoleWindow();
