@@ -18,6 +18,7 @@
 #include "shared/dock_versions.h"
 #include "shared/run_options.h"
 #include "tools/exec_and_wait.h"
+#include "tools/system_programs.h"
 #include "tools/tool_folder.h"
 #include "update/update_sequence.h"
 #include "versions/force_keys.h"
@@ -178,6 +179,7 @@ void RunWindowMode() {
 void RunPause() {
     plat::Process interpreter;
     uint32_t error = 0;
-    if (plat::StartProcess(L"cmd.exe /c pause", plat::Output::Inherit, false, interpreter, error))
+    if (plat::StartProcess(SystemCommand(L"cmd.exe", L"/c pause"), plat::Output::Inherit, false, interpreter,
+                           error))
         interpreter.Wait(plat::kInfinite);
 }

@@ -6,6 +6,8 @@ struct WindowModeLink {
     bool (*startFramework)() = nullptr;
     // Opens the window and runs its message loop; never returns.
     void (*run)() = nullptr;
+    // The window's close command: puts back what the run changed and ends the process with 0.
+    void (*close)() = nullptr;
 };
 
 void RegisterWindowMode(const WindowModeLink& link);

@@ -3,9 +3,12 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/dock_identity.h"
+#include "app/end_of_run.h"
 #include "app/environment.h"
+#include "app/window_mode.h"
 #include "devices/device_control.h"
 #include "devices/dock_detection.h"
+#include "devices/switched_off_devices.h"
 #include "guard/power_guard.h"
 #include "log/debug_log.h"
 #include "platform/console.h"
@@ -19,6 +22,7 @@
 #include "tools/exec_and_wait.h"
 #include "update/component_updaters.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -50,7 +54,15 @@ constexpr Command kCommands[] = {
      CommandQuickUpdate},
 };
 
+// The commands that change the dock or the PC: Ctrl+C and Ctrl+Break must not end them halfway.
+bool ChangesTheDockOrThePc(RunMode mode) {
+    return mode == RunMode::ServiceUpdate || mode == RunMode::Update || mode == RunMode::ResetDock ||
+           mode == RunMode::Reboot || mode == RunMode::QuickUpdate;
+}
+
 uint16_t RunCommand(RunMode mode) {
+    if (ChangesTheDockOrThePc(mode))
+        plat::KeepRunningOnInterrupt();
     for (const Command& command : kCommands) {
         if (command.mode == mode) {
             DebugLog(command.logLine);
@@ -60,17 +72,52 @@ uint16_t RunCommand(RunMode mode) {
     return kGeneralFailure;
 }
 
+// The last line of a run.
+void LogEndOfTool(bool windowMode, uint16_t exitCode) {
+    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
+                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
+}
+
+// Started without arguments: the window mode.
+bool startedAsWindow = false;
+// The exit code once the end sequence has begun.
+std::optional<uint16_t> endingWith;
+
 // The window mode reaches it only when its framework could not be started.
 [[noreturn]] void EndSequence(uint16_t exitCode, bool windowMode) {
+    endingWith = exitCode;
     if (!RunOptions.silent) {
         plat::ConsoleWriteA("\n\r\n\r");
         if (ReadConfigInt(cfg::PauseIsRequired) == 1)
             RunPause();
     }
-    DebugLog(windowMode ? std::wstring(L"-------end of tool----")
-                        : Fmt(L"-------end of tool, ret code=%04X\n", exitCode));
-    LanEnable(true);
-    RestorePowerSettings();
+    LogEndOfTool(windowMode, exitCode);
+    PutBackWhatTheRunChanged(true);
+    plat::ExitProcess(exitCode);
+}
+
+// The console's events, on the program's own thread at one of its waits. Ctrl+C and Ctrl+Break come
+// here only while a command changes the dock or the PC, and are not obeyed. The end of the console,
+// of the session or of Windows leaves seconds: what the run changed is put back, and the process ends
+// as it would have (the window as by its close command; a command with its code once it was known,
+// otherwise as a failure).
+void OnConsoleEvent(plat::ConsoleEvent event) {
+    if (event != plat::ConsoleEvent::End) {
+        DebugLog(event == plat::ConsoleEvent::CtrlC
+                     ? L"Ctrl+C ignored: the dock or the PC is being changed"
+                     : L"Ctrl+Break ignored: the dock or the PC is being changed");
+        return;
+    }
+    if (PuttingBackWhatTheRunChanged())
+        return; // the run's own end is under way
+    DebugLog(
+        L"The console closes, the user logs off or Windows shuts down: what the run changed is put back");
+    const WindowModeLink& window = RegisteredWindowMode();
+    if (startedAsWindow && window.close)
+        window.close();
+    const uint16_t exitCode = endingWith.value_or(kGeneralFailure);
+    LogEndOfTool(startedAsWindow, exitCode);
+    PutBackWhatTheRunChanged(true);
     plat::ExitProcess(exitCode);
 }
 
@@ -83,11 +130,14 @@ int _tmain(int argc, wchar_t** argv) {
 
     static plat::NamedMutex instance;
     // Only a mutex that exists already means a second instance; one that cannot be made at all
-    // refuses nothing, as on Windows.
-    if (instance.Create(L"ZENTOR_FW_UPDATE") == plat::NamedMutex::Result::AlreadyExists) {
+    // refuses nothing, as on Windows. One instance per PC: the update service and every signed-in
+    // user share the dock.
+    if (instance.Create(L"ZENTOR_FW_UPDATE", plat::NamedMutex::Scope::Machine) ==
+        plat::NamedMutex::Result::AlreadyExists) {
         plat::ConsoleWriteA("Only one instance is allow!\n\r");
         plat::ExitProcess(kGeneralFailure);
     }
+    plat::TakeConsoleEvents(OnConsoleEvent);
 
     ResetSpiFlashTargets();
     ComputeProgramPaths();
@@ -97,8 +147,10 @@ int _tmain(int argc, wchar_t** argv) {
     // run looks for the dock, which a switched-off controller could hide.
     RestoreSwitchedOffDevices();
     RestoreLeftoverPowerSettings();
+    DeleteUpdaterKeyIfEmpty();
 
     const bool withArguments = argc > 1;
+    startedAsWindow = !withArguments;
     RunMode mode = RunMode::Window;
     if (!withArguments) {
         plat::HideConsoleWindow();

@@ -11,12 +11,18 @@ std::wstring DeviceIdBuffer;
 
 namespace {
 
+// Every Configuration Manager answer goes into the log: a device that refused to switch must leave a
+// trace, whoever called.
 uint8_t SwitchDevice(const std::wstring& instanceId, DeviceOperation operation) {
     plat::DevNode node;
-    if (plat::LocateDevNode(instanceId, node) != plat::kCrSuccess)
+    const uint32_t located = plat::LocateDevNode(instanceId, node);
+    if (located != plat::kCrSuccess) {
+        DebugLog(Fmt(L"Locate device %s: CONFIGRET=%u", instanceId, located));
         return 1;
-    const uint32_t result =
-        operation == DeviceOperation::Disable ? plat::DisableDevNode(node) : plat::EnableDevNode(node);
+    }
+    const bool disable = operation == DeviceOperation::Disable;
+    const uint32_t result = disable ? plat::DisableDevNode(node) : plat::EnableDevNode(node);
+    DebugLog(Fmt(L"%s device %s: CONFIGRET=%u", disable ? L"Disable" : L"Enable", instanceId, result));
     return result == plat::kCrSuccess ? 0 : 2;
 }
 

@@ -16,6 +16,12 @@ DockDevice OtherDevice(DockDevice device) {
 
 } // namespace
 
+void DeleteUpdaterKeyIfEmpty() {
+    const std::wstring key = kUpdaterRegistryKey;
+    const size_t slash = key.rfind(L'\\');
+    plat::DeleteRegKeyIfEmpty(plat::Hive::CurrentUser, key.substr(0, slash), key.substr(slash + 1));
+}
+
 bool IsRecordedSwitchedOff(DockDevice device) {
     const plat::RegKey key = plat::RegKey::Open(plat::Hive::CurrentUser, kDevicesKey);
     return key.IsOpen() && key.ReadDword(ValueName(device)).value_or(0) != 0;

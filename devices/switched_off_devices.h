@@ -11,6 +11,10 @@ enum class DockDevice : uint8_t { Lan, Xhci };
 // constant expression, so that other files' constants can be made from it at any time.
 constexpr const wchar_t* kUpdaterRegistryKey = L"SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE";
 
+// Deletes the program's key (kUpdaterRegistryKey) when the records below it are gone and nothing
+// else is in it, so that a PC that was put back holds no trace of the program.
+void DeleteUpdaterKeyIfEmpty();
+
 // Records the device as switched off; false when the record cannot be written.
 bool RecordSwitchedOff(DockDevice device);
 // Drops the record once the device is on again.

@@ -12,7 +12,8 @@ std::wstring TbtControllerHardwareId;
 
 bool CheckTbtDchDriver() {
     const plat::RegKey key =
-        plat::RegKey::Open(plat::Hive::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\nhi");
+        plat::RegKey::Open(plat::Hive::LocalMachine, L"SYSTEM\\CurrentControlSet\\Services\\nhi",
+                           plat::KeyAccess::Read); // only read: a service key may refuse writing
     if (!key.IsOpen()) {
         DebugLog(L"Thunderbolt SDK is not found\n");
         return false;

@@ -6,6 +6,7 @@
 #include "platform/format.h"
 #include "platform/text.h"
 #include "tools/run_and_capture.h"
+#include "tools/system_programs.h"
 #include "tools/temp_files.h"
 
 namespace {
@@ -23,11 +24,20 @@ const Script kDisable = {"foreach ($p in $powerMgmt){\r\n\t$p.Enable = $False\r\
 const Script kEnable = {"foreach ($p in $powerMgmt){\r\n\t$p.Enable = $True\r\n\t$p.psbase.Put()\r\n}\r\n",
                         L"EnRTD3Tbt3.ps1", L"EnRTD3Tbt3.bat"};
 
+std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
+    return folder.empty() || folder.back() == L'\\' ? folder + name : folder + L"\\" + name;
+}
+
 std::wstring InTemp(const std::wstring& name) {
-    return TempFiles.tempFolder + L"\\" + name;
+    return InFolder(TempFiles.tempFolder, name);
 }
 
 // Writes the script and its batch file afresh and runs the batch file; returns what it printed.
+// The temporary folder may hold blanks and letters that no 8-bit code page has: the batch file
+// names it only as its own folder (%~dp0), so its text is plain ASCII whatever the folder, every
+// path on a command line is quoted, and the batch file runs in the command interpreter (/s: the
+// outer quotes go, the quoted path stays; /d: no AutoRun command of the user's prints into the
+// answer). Its one line starts with @, so that the interpreter does not echo it into the answer.
 std::wstring RunScript(const Script& script) {
     const std::string text =
         FmtA("$powerMgmt = Get-WmiObject MSPower_DeviceEnable -Namespace root\\wmi | where "
@@ -38,8 +48,8 @@ std::wstring RunScript(const Script& script) {
     AppendTextToFile(TempFiles.tempFolder, script.scriptName, text);
     plat::DeleteFileAt(InTemp(script.batchName));
     AppendTextToFile(TempFiles.tempFolder, script.batchName,
-                     FmtA("powershell -f %s%s", TempFiles.tempFolder, script.scriptName));
-    return RunAndCapture(InTemp(script.batchName));
+                     FmtA("@\"%s\" -f \"%%~dp0%s\"", PowerShellPath(), script.scriptName));
+    return RunAndCapture(SystemCommand(L"cmd.exe", L"/d /s /c \"\"" + InTemp(script.batchName) + L"\"\""));
 }
 
 } // namespace
@@ -59,7 +69,7 @@ std::wstring KnownExecutionPolicy(const std::wstring& text) {
 }
 
 void AppendTextToFile(const std::wstring& folder, const std::wstring& name, const std::string& text) {
-    plat::File file = plat::File::OpenReadWrite(folder + L"\\" + name, plat::Share::None);
+    plat::File file = plat::File::OpenReadWrite(InFolder(folder, name), plat::Share::None);
     if (!file.IsOpen())
         return;
     if (file.SeekEnd())
@@ -68,8 +78,6 @@ void AppendTextToFile(const std::wstring& folder, const std::wstring& name, cons
 }
 
 namespace {
-
-const wchar_t* const kPowerShellPath = L"C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe";
 
 // Without the controller's ID the scripts' filter would match every device of the PC.
 bool ControllerKnown() {
@@ -82,9 +90,9 @@ bool ControllerKnown() {
 } // namespace
 
 uint8_t ReadExecutionPolicy(SavedPowerSettingsRecord& fields) {
-    if (!plat::PathExists(kPowerShellPath))
+    if (!plat::PathExists(PowerShellPath()))
         return 1;
-    const std::wstring policy = RunAndCapture(L"powershell Get-ExecutionPolicy -Scope CurrentUser");
+    const std::wstring policy = RunAndCapture(PowerShellCommand(L"Get-ExecutionPolicy -Scope CurrentUser"));
     fields.previousPolicy = KnownExecutionPolicy(policy);
     if (fields.previousPolicy.empty())
         return 2;
@@ -94,14 +102,14 @@ uint8_t ReadExecutionPolicy(SavedPowerSettingsRecord& fields) {
 }
 
 void SwitchPolicyToBypass() {
-    RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy ByPass -Scope CurrentUser");
+    RunAndCapture(PowerShellCommand(L"Set-ExecutionPolicy -ExecutionPolicy ByPass -Scope CurrentUser"));
 }
 
 bool SetExecutionPolicy(const std::wstring& policy) {
-    if (!plat::PathExists(kPowerShellPath))
+    if (!plat::PathExists(PowerShellPath()))
         return false;
-    RunAndCapture(L"powershell Set-ExecutionPolicy -ExecutionPolicy " + KnownExecutionPolicy(policy) +
-                  L" -Scope CurrentUser");
+    RunAndCapture(PowerShellCommand(L"Set-ExecutionPolicy -ExecutionPolicy " + KnownExecutionPolicy(policy) +
+                                    L" -Scope CurrentUser"));
     return true;
 }
 

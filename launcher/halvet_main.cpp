@@ -18,6 +18,10 @@ uint32_t RunIspTool(int hideWindows) {
     uint32_t error = 0;
     if (!plat::ShellOpen(L"HUBIspTool.exe", L"/U", hideWindows != 0, tool, error))
         return kToolStartFailed;
+    // The shell may report success without a process to wait for (it handed the start on): that is
+    // a tool this program cannot wait for, and waiting on nothing would never end.
+    if (!tool.IsValid())
+        return kToolStartFailed;
     while (!tool.Wait(60000)) {
     }
     return tool.ExitCode();

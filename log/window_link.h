@@ -12,6 +12,9 @@ class WindowLink {
     virtual bool AskYesNo(const std::wstring& caption, const std::wstring& text) = 0;
     // A message with the error icon and an OK button.
     virtual void ShowError(const std::wstring& caption, const std::wstring& text) = 0;
+    // Takes and dispatches what waits for the window, its Escape key included: the waits of a tool
+    // run hand the window's messages here, so that Escape acts at any moment of a command.
+    virtual void PumpMessages() = 0;
 };
 
 void SetWindowLink(WindowLink* window);

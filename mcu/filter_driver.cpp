@@ -26,7 +26,8 @@ constexpr int kU3Passes = 4;
 
 // Installs the filter driver from a hub folder; false when the tool left no DEBUG.LOG.
 bool RunAddFilterDriver(const std::wstring& hubFolder, int expectedSeconds) {
-    SetToolFolder(hubFolder);
+    if (!SetToolFolder(hubFolder))
+        return false;
     plat::DeleteFileAt(L"debug.log");
     ExecAndWait(L"HUBIspTool.exe /AFD", expectedSeconds, true);
     if (!WaitForFile(L"DEBUG.LOG", 5)) {
@@ -45,7 +46,8 @@ bool CheckU2FilterDriverReady() {
     DebugLog(L"----CheckU2FilterDriverReady()---- - ");
     for (int pass = 0; pass < kU2Passes; ++pass) {
         DebugLog(L"| checkHubSpeed");
-        SetToolFolder(L"\\MCU2");
+        if (!SetToolFolder(L"\\MCU2"))
+            return false;
         if (ExecAndWait(kSpeedCheck, 30, false) == kHubSpeedU2FilterWorks) {
             DebugLog(L"     HubSpeed=2, means hub2 filter driver works good, continue");
             U2FilterConfirmed = true;
@@ -65,7 +67,8 @@ bool InstallFilterDriverU2() {
         ReLoadVIADriver(2);
         WaitSeconds(10, false);
         DebugLog(Fmt(L"|   checkHubSpeed ...(%d)", pass));
-        SetToolFolder(L"\\MCU2");
+        if (!SetToolFolder(L"\\MCU2"))
+            return false;
         DebugLog(L"CheckHubSpeed");
         const uint16_t code = ExecAndWait(kSpeedCheck, 30, false);
         if (code == kHubSpeedCheckFailed) {
@@ -97,7 +100,8 @@ bool InstallFilterDriverU3() {
     SetProgressInWindow(0);
     bool confirmed = false;
     for (int pass = 0; pass < kU3Passes && !confirmed; ++pass) {
-        SetToolFolder(L"\\USB_HUB3");
+        if (!SetToolFolder(L"\\USB_HUB3"))
+            return false;
         plat::DeleteFileAt(L"debug.log");
         SetProgressInWindow(20);
         DebugLog(L"Install U3 filter driver");
@@ -111,7 +115,8 @@ bool InstallFilterDriverU3() {
         WaitSeconds(10, false);
         SetProgressInWindow(80);
         DebugLog(L"---checkHubSpeed to make sure filter driver");
-        SetToolFolder(L"\\MCU3");
+        if (!SetToolFolder(L"\\MCU3"))
+            return false;
         DebugLog(L"CheckHubSpeed");
         ExecAndWait(kSpeedCheck, 3, false);
         plat::SleepMs(500);
@@ -128,7 +133,8 @@ bool InstallFilterDriverU3() {
 
 void ReLoadVIADriver(int hub) {
     DebugLog(L"|   ReLoadVIADriver()");
-    SetToolFolder(hub == 2 ? L"\\MCU2\\ReloadHub" : L"\\MCU3\\ReloadHub");
+    if (!SetToolFolder(hub == 2 ? L"\\MCU2\\ReloadHub" : L"\\MCU3\\ReloadHub"))
+        return;
     ExecAndWait(L"ReloadHalvet.exe", 10, false);
     plat::SleepMs(15000);
 }

@@ -49,7 +49,8 @@ uint8_t ExeVIA(McuCommand cmd) {
         DebugLog(Fmt(L"ExeVIA %d: unknown MCU command, nothing sent", cmd));
         return 1;
     }
-    SetToolFolder(L"\\MCU2");
+    if (!SetToolFolder(L"\\MCU2"))
+        return 1;
     uint8_t result = 1;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         if (!CheckU2FilterDriverReady())
@@ -66,7 +67,8 @@ uint8_t ExeVIA(McuCommand cmd) {
 }
 
 uint16_t DockReset() {
-    SetToolFolder(L"\\MCU2");
+    if (!SetToolFolder(L"\\MCU2"))
+        return kGeneralFailure; // no reset was sent
     const uint8_t r = ExeVIA(mcu::kResetDock);
     if (r != 0 && HubRunCount > kMaxHubRuns) {
         DebugLog(L"RESET dock timout, maybe dock lost!");
@@ -87,7 +89,8 @@ void PowerCycling_DpAudioByP63() {
 void SetLpCtl(bool on) {
     if (ReadConfigInt(cfg::Enable_LP_CTL) != 1)
         return;
-    SetToolFolder(L"\\MCU2");
+    if (!SetToolFolder(L"\\MCU2"))
+        return;
     DebugLog(L"Turn on LP_CTL for DP hub firmware access...");
     if (on && !LpCtlOn) {
         ExeVIA(mcu::kLpCtlOn);

@@ -67,6 +67,9 @@ bool SetCurrentDir(const std::wstring& path);
 std::wstring ModuleFileName();
 // The folder for temporary files, with its trailing backslash.
 std::wstring TempFolder();
+// The system's folder of its own programs and DLLs ("C:\Windows\System32"), no trailing backslash;
+// empty when the system does not say.
+std::wstring SystemFolder();
 // Creates a new empty file with a unique name in folder (like GetTempFileName with a prefix and
 // no number); returns its full path, or an empty string when it cannot.
 std::wstring CreateUniqueTempFile(const std::wstring& folder, const std::wstring& prefix);

@@ -8,6 +8,8 @@
 namespace plat {
 
 enum class Hive { LocalMachine, CurrentUser };
+// What a key is opened for: reading its values only, or everything.
+enum class KeyAccess { Read, All };
 
 class RegKey {
   public:
@@ -18,8 +20,9 @@ class RegKey {
     RegKey(const RegKey&) = delete;
     RegKey& operator=(const RegKey&) = delete;
 
-    // Opens an existing key; IsOpen() is false when it does not exist or cannot be opened.
-    static RegKey Open(Hive hive, const std::wstring& path);
+    // Opens an existing key; IsOpen() is false when it does not exist or cannot be opened with
+    // that access. A key opened for reading takes no writes.
+    static RegKey Open(Hive hive, const std::wstring& path, KeyAccess access = KeyAccess::All);
     // Opens the key, creating it (and its parents) when missing.
     static RegKey Create(Hive hive, const std::wstring& path);
 
@@ -39,5 +42,8 @@ class RegKey {
 
 // Deletes the subkey (and its values) of parentPath; false when it cannot.
 bool DeleteRegKey(Hive hive, const std::wstring& parentPath, const std::wstring& subkey);
+// Deletes the subkey only when it holds no value and no key; false when it holds something, is
+// missing or cannot be deleted.
+bool DeleteRegKeyIfEmpty(Hive hive, const std::wstring& parentPath, const std::wstring& subkey);
 
 } // namespace plat

@@ -58,7 +58,8 @@ class WindowHandler {
     virtual ~WindowHandler() = default;
     // A push button was clicked.
     virtual void OnCommand(int controlId) = 0;
-    // The close command: the close box, Alt+F4, Close in the system menu.
+    // The close command: the close box, Alt+F4, Close in the system menu; also a plain request to
+    // close the window and the end of the user's session.
     virtual void OnClose() = 0;
     virtual void OnTimer(int timerId) = 0;
     virtual ControlColours OnCtlColor(int controlId) = 0;

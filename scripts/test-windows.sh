@@ -113,6 +113,8 @@ open_window() {
 echo "== the window (Wine)"
 bin=$root/build/windows/cross/bin
 open_window "$bin/window_tests.exe" "$bin" Escape 20 window-service.png --demo
+# The program's window waiting for a tool that never ends, as Check and Update wait: Escape ends it.
+open_window "$bin/window_tests.exe" "$bin" Escape 20 window-tool-run.png --tool-run
 # The updater in a package folder of its own: without a dock its window still opens, and its close
 # box ends it with 0 (after putting back anything an update changed).
 package=$scratch/package

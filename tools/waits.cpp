@@ -19,7 +19,12 @@ void WaitOneSecond(plat::Process* tool) {
         const uint32_t remaining = 1001 - elapsed;
         switch (plat::WaitForProcessOrMessage(toolRunning ? tool : nullptr, remaining)) {
         case plat::WaitResult::Message:
-            plat::DispatchPendingMessages();
+            // Through the window when there is one, so that its Escape key is not lost to a plain
+            // dispatch while a tool runs.
+            if (WindowLink* window = GetWindowLink())
+                window->PumpMessages();
+            else
+                plat::DispatchPendingMessages();
             break;
         case plat::WaitResult::ProcessEnded:
             // A tool that ended with 259 still reads as running: it must not make the loop spin.

@@ -1,8 +1,7 @@
 #include "ui/main_window.h"
 
+#include "app/end_of_run.h"
 #include "app/own_version.h"
-#include "devices/device_control.h"
-#include "guard/power_guard.h"
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/spawn.h"
@@ -249,9 +248,8 @@ void CMainWnd::StopTakingInput() {
 
 void CMainWnd::OnExit() {
     StopTakingInput();
-    RestorePowerSettings();
     // An update left in the middle may have the dock's adapter or the Thunderbolt controller off.
-    RestoreSwitchedOffDevices();
+    PutBackWhatTheRunChanged(false);
     if (m_bSavePosition)
         SavePosition();
     HideWindow();
@@ -262,9 +260,7 @@ void CMainWnd::OnClose() {
     // Closed in the middle of an update, the dock must not stay without its network adapter or its
     // Thunderbolt controller, nor Windows with the update's power settings.
     StopTakingInput();
-    LanEnable(true);
-    RestoreSwitchedOffDevices();
-    RestorePowerSettings();
+    PutBackWhatTheRunChanged(true);
     EndProcess(kExitByCloseCommand);
 }
 

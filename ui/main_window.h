@@ -92,6 +92,7 @@ class CMainWnd : public plat::WindowHandler {
         void SetProgress(int position) override { window_.SetProgress(position); }
         bool AskYesNo(const std::wstring& caption, const std::wstring& text) override;
         void ShowError(const std::wstring& caption, const std::wstring& text) override;
+        void PumpMessages() override { window_.PumpMessages(true); }
 
       private:
         CMainWnd& window_;

@@ -8,6 +8,7 @@
 #include "log/confirm.h"
 #include "log/debug_log.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "shared/config.h"
 #include "shared/dock_identity.h"
 #include "shared/dock_versions.h"
@@ -137,6 +138,9 @@ void CMainWnd::OnCheck() {
 }
 
 void CMainWnd::OnUpdate() {
+    // From here on the dock and the PC may change: Ctrl+C in a console shared with the window must
+    // not end the program halfway.
+    plat::KeepRunningOnInterrupt();
     OpenCommand(false);
     RunOptions.force = ReadConfigInt(cfg::ForceUpdate_All) != 0;
     if (RunOptions.force) {

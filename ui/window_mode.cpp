@@ -41,5 +41,5 @@ void RunMainWindow() {
 } // namespace
 
 void RegisterMainWindowMode() {
-    RegisterWindowMode({StartFramework, RunMainWindow});
+    RegisterWindowMode({StartFramework, RunMainWindow, [] { theMainWnd.OnClose(); }});
 }

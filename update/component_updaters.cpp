@@ -9,6 +9,7 @@
 #include "platform/format.h"
 #include "shared/config.h"
 #include "shared/dock_versions.h"
+#include "shared/exit_codes.h"
 #include "shared/run_options.h"
 #include "shared/update_link.h"
 #include "tools/exec_and_wait.h"
@@ -30,7 +31,8 @@ constexpr int kMcuAttempts = 3;
 bool UpdateAudio() {
     SetProgressInWindow(0);
     ShowOrLog(L"Updating Audio firmware...");
-    SetToolFolder(L"\\Audio");
+    if (!SetToolFolder(L"\\Audio"))
+        return false;
     const uint16_t code =
         ExecAndWait(L"FWUpdate.exe /s /force", ReadConfigInt(cfg::UpdateWaitTime_Audio), true);
     LogReturnCode(code);
@@ -49,7 +51,8 @@ bool UpdateDpHub() {
     for (int retries = 0;;) {
         SetLpCtl(true);
         const std::wstring image = ReadConfigString(cfg::DpHubFWFile);
-        SetToolFolder(L"\\DP_HUB");
+        if (!SetToolFolder(L"\\DP_HUB"))
+            return false;
         const uint16_t code = ExecAndWait(L"VmmUpdater.exe -s2 -u -fr " + image, 20, true);
         LogReturnCode(code);
         WaitForFile(L"update.log", 5);
@@ -78,7 +81,8 @@ bool UpdateUsbHub() {
     InstallFilterDriverU3();
     LanEnable(false);
     ShowOrLog(L"Updating USB hub firmware...");
-    SetToolFolder(L"\\USB_HUB3");
+    if (!SetToolFolder(L"\\USB_HUB3"))
+        return false;
     const int waitTime = ReadConfigInt(cfg::UpdateWaitTime_UsbHub);
     DebugLog(Fmt(L"Updating USB hub firmware...%d seconds waitting", waitTime));
     const uint16_t code = ExecAndWait(L"HUBIspTool.exe /DUD", waitTime, true);
@@ -97,10 +101,13 @@ bool UpdateTbtPd() {
         LanEnable(false);
         XhciEnable(false);
         ShowOrLog(L"Updating Thunderbolt controller & PD firmware...");
-        SetToolFolder(DockVersions.dchDriver ? L"\\TBT\\TBT_WHL" : L"\\TBT");
-        DebugLog(L"DeviceFWUTool.exe /q");
-        code = ExecAndWait(L"DeviceFWUTool.exe /q", 200, true);
-        LogReturnCode(code);
+        if (SetToolFolder(DockVersions.dchDriver ? L"\\TBT\\TBT_WHL" : L"\\TBT")) {
+            DebugLog(L"DeviceFWUTool.exe /q");
+            code = ExecAndWait(L"DeviceFWUTool.exe /q", 200, true);
+            LogReturnCode(code);
+        } else {
+            code = kToolStartFailed; // the controller is switched on again all the same
+        }
     } else {
         DebugLog(L"Skip TBT firmware update.");
     }
@@ -114,7 +121,8 @@ bool UpdateTbtPd() {
 
 bool UpdateMcu() {
     SetProgressInWindow(0);
-    SetToolFolder(L"\\MCU2");
+    if (!SetToolFolder(L"\\MCU2"))
+        return false;
     DebugLog(L"Pull down BC_CTL...");
     ExeVIA(mcu::kPullDownBcCtl);
     plat::SleepMs(1000);

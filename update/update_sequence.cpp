@@ -19,6 +19,7 @@
 #include "shared/exit_codes.h"
 #include "shared/program_paths.h"
 #include "shared/run_options.h"
+#include "tools/system_programs.h"
 #include "tools/temp_files.h"
 #include "update/component_updaters.h"
 #include "versions/version_readers.h"
@@ -183,7 +184,8 @@ uint16_t OnBnClickedStart() {
         ConfirmProceed("Would you like to restart Windows to make new dock firmware effective?")) {
         plat::Process shutdown;
         uint32_t error = 0;
-        plat::StartProcess(L"shutdown -r -t 5", plat::Output::Inherit, false, shutdown, error);
+        plat::StartProcess(SystemCommand(L"shutdown.exe", L"-r -t 5"), plat::Output::Inherit, false, shutdown,
+                           error);
     }
     return sequence.failures;
 }

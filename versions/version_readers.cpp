@@ -9,6 +9,7 @@
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "shared/dock_versions.h"
+#include "shared/exit_codes.h"
 #include "tools/exec_and_wait.h"
 #include "tools/tool_files.h"
 #include "tools/tool_folder.h"
@@ -37,7 +38,8 @@ std::string ReadStart(plat::File& file, size_t size) {
 // One reading of the DP hub version; leaves the text as it was when the reading ends early.
 void ReadDpHubOnce() {
     SetLpCtl(true);
-    SetToolFolder(L"\\DP_HUB");
+    if (!SetToolFolder(L"\\DP_HUB"))
+        return;
     plat::DeleteFileAt(L"update.log");
     DebugLog(L"Reading Dp hub firmware version from chip...");
     if (ExecAndWait(L"VmmDPTool.exe -v -s", 10, false) != 0)
@@ -63,7 +65,8 @@ TbtEnumeration EnumerateTbtDevices() {
         DebugLog(L"DCH driver found");
         folder = L"\\TBT\\TBT_WHL";
     }
-    SetToolFolder(folder);
+    if (!SetToolFolder(folder))
+        return {folder, kToolStartFailed};
     plat::DeleteFileAt(L"EnumUpdatableDevices.log");
     return {folder, ExecAndWait(L"FwUpdateCmd.exe EnumUpdatableDevices", 10, false)};
 }
@@ -90,7 +93,8 @@ uint16_t ReadTbtVersion() {
 
 uint16_t ReadPdMcuVersion() {
     DebugLog(L"Read PD+MCU frimware version from chip...");
-    SetToolFolder(L"\\MCU2");
+    if (!SetToolFolder(L"\\MCU2"))
+        return kMcuPdFailure;
     ExeVIA(mcu::kReadVersions);
     plat::File file = plat::File::OpenRead(L"DataOutput.bin", plat::Share::Read);
     if (!file.IsOpen()) {
@@ -130,7 +134,8 @@ uint16_t ReadDpHubVersion() {
 }
 
 uint16_t ReadAudioVersion() {
-    SetToolFolder(L"\\Audio");
+    if (!SetToolFolder(L"\\Audio"))
+        return kAudioFailure;
     plat::DeleteFileAt(L"FWUpdate.log");
     ExecAndWait(L"FWUpdate.exe /check_version", 10, false);
     if (!WaitForFile(L"FWUpdate.log", 5))

@@ -1,10 +1,13 @@
 #include "platform/clock.h"
 
+#include "platform/posix/console_events.h"
+
 #include "sim/pc/sim_pc.h"
 
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <poll.h>
 
 namespace plat {
 
@@ -31,11 +34,30 @@ uint32_t GetTickCount() {
     return static_cast<uint32_t>(static_cast<uint64_t>(ms * sim::TimeScale()));
 }
 
+// A console event that comes meanwhile is handed to the program, and the sleep goes on.
 void SleepMs(uint32_t milliseconds) {
     const double hostMs = milliseconds / sim::TimeScale();
     timespec wait{};
     wait.tv_sec = static_cast<time_t>(hostMs / 1000.0);
     wait.tv_nsec = static_cast<long>(std::fmod(hostMs, 1000.0) * 1e6);
+    pollfd console{-1, POLLIN, 0};
+    while ((console.fd = ConsoleEventFd()) >= 0) {
+        timespec before{};
+        ::clock_gettime(CLOCK_MONOTONIC, &before);
+        const int ready = ::ppoll(&console, 1, &wait, nullptr);
+        if (ready == 0)
+            return;
+        timespec after{};
+        ::clock_gettime(CLOCK_MONOTONIC, &after);
+        const long long left = (wait.tv_sec - (after.tv_sec - before.tv_sec)) * 1000000000LL + wait.tv_nsec -
+                               (after.tv_nsec - before.tv_nsec);
+        if (left <= 0)
+            return;
+        wait.tv_sec = static_cast<time_t>(left / 1000000000LL);
+        wait.tv_nsec = static_cast<long>(left % 1000000000LL);
+        if (ready > 0)
+            RunPendingConsoleEvents();
+    }
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
     }
 }

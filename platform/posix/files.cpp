@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/format.h"
 #include "platform/posix/pc_folders.h"
+#include "platform/profile_text.h"
+#include "sim/pc/machine_ini.h"
 #include "sim/pc/posix/host_io.h"
 #include "sim/pc/posix/path_map.h"
 #include "sim/pc/sim_pc.h"
@@ -203,11 +205,22 @@ std::wstring WindowsDirectory() {
     return L"C:\\Windows";
 }
 
+// machine.ini [Account] TempFolder: the user's folder for temporary files (a Windows path), so that
+// a PC can have one with blanks and letters beyond ASCII; C:\Windows\Temp when it is not set.
 std::wstring TempFolder() {
-    const std::wstring folder = L"C:\\Windows\\Temp\\";
+    std::wstring folder =
+        ProfileLookup(sim::MachineText(), L"Account", L"TempFolder").value_or(L"C:\\Windows\\Temp\\");
+    if (folder.empty())
+        folder = L"C:\\Windows\\Temp\\";
+    if (folder.back() != L'\\')
+        folder += L'\\';
     if (const auto host = ToHostPath(folder))
         host::MakeFolders(*host);
     return folder;
+}
+
+std::wstring SystemFolder() {
+    return L"C:\\Windows\\System32";
 }
 
 std::wstring CreateUniqueTempFile(const std::wstring& folder, const std::wstring& prefix) {

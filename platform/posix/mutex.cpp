@@ -21,7 +21,9 @@ NamedMutex::~NamedMutex() = default;
 
 // A lock file of the simulated PC, held by flock: the kernel frees it when its holder ends in
 // any way, as Windows abandons a mutex whose owner died. The file itself stays; only the lock counts.
-NamedMutex::Result NamedMutex::Create(const std::wstring& name) {
+// The simulated PC has one namespace: every mutex is seen by every process of the PC, whatever the
+// scope asked for.
+NamedMutex::Result NamedMutex::Create(const std::wstring& name, Scope) {
     handle_.reset();
     std::string fileName = Narrow(name);
     for (auto& c : fileName)

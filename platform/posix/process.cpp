@@ -96,6 +96,9 @@ int RunWideMain(int argc, char** argv, WideMain wmain) {
     EndProcess(static_cast<uint32_t>(wmain(argc, pointers.data())), 4);
 }
 
+// The simulated PC has no DLLs.
+void LoadDllsFromTheSystemFolderOnly() {}
+
 void ExitProcess(uint32_t code) {
     EndProcess(code, 8);
 }

@@ -1,8 +1,9 @@
 // The registry over the simulated PC's registry.ini (see sim/pc/registry_ini.h for its form).
 //
 // Faults of machine.ini [Faults]: RegistryOpen_<key as its section is named>=fail (for example
-// RegistryOpen_HKLM\SYSTEM\CurrentControlSet\Services\nhi=fail), RegistryCreate=fail,
-// RegistryWrite=fail, RegistryDelete=fail.
+// RegistryOpen_HKLM\SYSTEM\CurrentControlSet\Services\nhi=fail), RegistryReadOnly_<key>=fail (the
+// key opens for reading only; asked for more, it refuses as for a missing right), RegistryCreate=fail,
+// RegistryWrite=fail, RegistryDelete=fail. A key opened for reading takes no writes.
 #include "platform/registry.h"
 
 #include "platform/format.h"
@@ -54,9 +55,10 @@ bool WriteValue(std::wstring_view key, std::wstring_view name, std::wstring_view
 
 } // namespace
 
-// The key's section name in registry.ini.
+// The key's section name in registry.ini, and whether it was opened for writing too.
 struct RegKey::Handle {
     std::wstring path;
+    bool writable = true;
 };
 
 RegKey::RegKey() = default;
@@ -64,13 +66,16 @@ RegKey::~RegKey() = default;
 RegKey::RegKey(RegKey&& other) noexcept = default;
 RegKey& RegKey::operator=(RegKey&& other) noexcept = default;
 
-RegKey RegKey::Open(Hive hive, const std::wstring& path) {
+RegKey RegKey::Open(Hive hive, const std::wstring& path, KeyAccess access) {
     RegKey key;
     const std::wstring name = KeyName(hive, path);
-    if (sim::FaultRequested(sim::MachineText(), L"RegistryOpen_" + name))
+    const std::wstring machine = sim::MachineText();
+    if (sim::FaultRequested(machine, L"RegistryOpen_" + name))
+        return key;
+    if (access == KeyAccess::All && sim::FaultRequested(machine, L"RegistryReadOnly_" + name))
         return key;
     if (RegistryDoc(sim::ReadStateFile(RegistryIni())).KeyExists(name))
-        key.handle_ = std::make_unique<Handle>(Handle{name});
+        key.handle_ = std::make_unique<Handle>(Handle{name, access == KeyAccess::All});
     return key;
 }
 
@@ -85,6 +90,11 @@ RegKey RegKey::Create(Hive hive, const std::wstring& path) {
         existed = doc.KeyExists(name);
         if (existed)
             return false;
+        // The registry makes the missing keys above it too, and they stay when it goes.
+        for (size_t slash = name.find(L'\\', name.find(L'\\') + 1); slash != std::wstring::npos;
+             slash = name.find(L'\\', slash + 1))
+            if (!doc.KeyExists(std::wstring_view(name).substr(0, slash)))
+                doc.AddSection(std::wstring_view(name).substr(0, slash));
         doc.AddSection(name);
         text = doc.Text();
         return true;
@@ -118,20 +128,25 @@ std::optional<uint32_t> RegKey::ReadDword(const std::wstring& name) const {
 }
 
 bool RegKey::WriteDword(const std::wstring& name, uint32_t value) {
-    return handle_ && WriteValue(handle_->path, name, Fmt(L"dword:0x%08x", value), Fmt(L"%u", value));
+    return handle_ && handle_->writable &&
+           WriteValue(handle_->path, name, Fmt(L"dword:0x%08x", value), Fmt(L"%u", value));
 }
 
 bool RegKey::WriteString(const std::wstring& name, const std::wstring& value) {
-    return handle_ && WriteValue(handle_->path, name, L"sz:" + value, L"\"" + value + L"\"");
+    return handle_ && handle_->writable &&
+           WriteValue(handle_->path, name, L"sz:" + value, L"\"" + value + L"\"");
 }
 
-bool DeleteRegKey(Hive hive, const std::wstring& parentPath, const std::wstring& subkey) {
+namespace {
+
+// Deletes the key with the keys below it, or (onlyEmpty) only a key that holds nothing.
+bool DeleteKey(Hive hive, const std::wstring& parentPath, const std::wstring& subkey, bool onlyEmpty) {
     const std::wstring key = KeyName(hive, parentPath + L"\\" + subkey);
     if (key.find(L'\\') == std::wstring::npos || sim::FaultRequested(sim::MachineText(), L"RegistryDelete"))
         return false;
     const bool deleted = sim::EditStateFile(RegistryIni(), [&](std::wstring& text) {
         RegistryDoc doc(text);
-        if (!doc.DeleteTree(key))
+        if ((onlyEmpty && !doc.HoldsNothing(key)) || !doc.DeleteTree(key))
             return false;
         text = doc.Text();
         return true;
@@ -139,6 +154,16 @@ bool DeleteRegKey(Hive hive, const std::wstring& parentPath, const std::wstring&
     if (deleted)
         sim::Journal("registry key deleted: " + Narrow(key));
     return deleted;
+}
+
+} // namespace
+
+bool DeleteRegKey(Hive hive, const std::wstring& parentPath, const std::wstring& subkey) {
+    return DeleteKey(hive, parentPath, subkey, false);
+}
+
+bool DeleteRegKeyIfEmpty(Hive hive, const std::wstring& parentPath, const std::wstring& subkey) {
+    return DeleteKey(hive, parentPath, subkey, true);
 }
 
 } // namespace plat

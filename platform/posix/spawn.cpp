@@ -13,9 +13,11 @@
 
 #include "platform/command_words.h"
 #include "platform/format.h"
+#include "platform/posix/console_events.h"
 #include "platform/posix/message_source.h"
 #include "platform/posix/pc_sleep.h"
 #include "platform/text.h"
+#include "sim/pc/machine_ini.h"
 #include "sim/pc/posix/host_io.h"
 #include "sim/pc/posix/path_map.h"
 #include "sim/pc/sim_pc.h"
@@ -55,6 +57,9 @@ constexpr uint32_t kErrorBadExeFormat = 193;
 
 constexpr std::string_view kExitFdVariable = "ZENTOR_SIM_EXIT_FD";
 constexpr std::string_view kWindowVariable = "ZENTOR_SIM_WINDOW";
+// The command line as it was given, which Windows hands to the program whole (the command
+// interpreter reads its own rules into it); the words of argv are split from it.
+constexpr std::string_view kCommandLineVariable = "ZENTOR_SIM_COMMAND_LINE";
 
 // How long Terminate waits for the killed child, so that it can be reaped at once.
 constexpr std::chrono::seconds kTerminateReapTime{1};
@@ -505,12 +510,14 @@ long Process::ReadOutputFor(char* buffer, size_t size, uint32_t timeoutMs) {
                 return kReadTimedOut;
             waitMs = static_cast<int>(left);
         }
-        pollfd fd{outputFd, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, waitMs);
+        // A console event that comes meanwhile is handed to the program, and the read goes on.
+        pollfd fds[2] = {{outputFd, POLLIN, 0}, {ConsoleEventFd(), POLLIN, 0}};
+        const int ready = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, waitMs);
         if (ready < 0 && errno != EINTR)
             return -1;
-        if (ready > 0)
+        if (ready > 0 && fds[0].revents != 0)
             return ReadOutputNow(outputFd, buffer, size);
+        RunPendingConsoleEvents();
     }
 }
 
@@ -519,8 +526,15 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, P
     return ProcessAccess::Start(commandLine, output, hidden, Search::Process, process, error);
 }
 
+// machine.ini [Faults] ShellOpenNoProcess=fail: the shell reports success but hands back no process,
+// as Windows' does when it passed the start on to another process (nothing is started).
 bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
                uint32_t& error) {
+    if (sim::FaultRequested(sim::MachineText(), L"ShellOpenNoProcess")) {
+        process = Process();
+        error = 0;
+        return true;
+    }
     return ProcessAccess::Start(L"\"" + file + L"\" " + parameters, Output::Inherit, hidden, Search::Shell,
                                 process, error);
 }
@@ -531,6 +545,7 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
     ReapAbandonedChildren();
 
     auto words = SplitCommandLine(commandLine);
+    std::wstring wholeLine = commandLine;
     auto program = words.empty() || words[0].empty() ? std::nullopt : FindProgram(words[0], search);
     if (!program) {
         error = kErrorFileNotFound;
@@ -546,6 +561,7 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
         words[0] = pathmap::ToWindowsPath(*program);
         words.insert(words.begin(), {L"cmd.exe", L"/c"});
         program = interpreter;
+        wholeLine = L"cmd.exe /c " + commandLine;
     }
 
     std::vector<std::string> args{*program};
@@ -573,13 +589,15 @@ bool ProcessAccess::Start(const std::wstring& commandLine, Output output, bool h
             return text.size() > variable.size() && text.starts_with(variable) &&
                    text[variable.size()] == '=';
         };
-        if (!named(kExitFdVariable) && !named(kWindowVariable))
+        if (!named(kExitFdVariable) && !named(kWindowVariable) && !named(kCommandLineVariable))
             envp.push_back(*entry);
     }
     envp.push_back(exitFdEntry.data());
     // There are no windows here; the request is handed on so that the simulator can show it.
     std::string windowEntry = FmtA("%s=%s", kWindowVariable, hidden ? "hidden" : "shown");
     envp.push_back(windowEntry.data());
+    std::string lineEntry = FmtA("%s=%s", kCommandLineVariable, wholeLine);
+    envp.push_back(lineEntry.data());
     envp.push_back(nullptr);
 
     SpawnActions actions;
@@ -637,7 +655,8 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
         if (state && ProcessAccess::Reap(*state))
             return WaitResult::ProcessEnded;
 
-        pollfd fds[2];
+        RunPendingConsoleEvents();
+        pollfd fds[3];
         nfds_t count = 0;
         const bool processFd = state && state->pidfd >= 0;
         if (processFd)
@@ -649,6 +668,9 @@ WaitResult WaitForProcessOrMessage(Process* process, uint32_t timeoutMs) {
             message = &fds[count];
             fds[count++] = {messageFd, POLLIN, 0};
         }
+        // A console event wakes the wait; it is handed to the program at the top of the loop.
+        if (const int consoleFd = ConsoleEventFd(); consoleFd >= 0)
+            fds[count++] = {consoleFd, POLLIN, 0};
         // Without a pidfd the end of the process shows only when looked for, so look in short steps.
         const auto cap =
             state && !processFd ? std::optional<std::chrono::nanoseconds>(kPollStep) : std::nullopt;

@@ -2,6 +2,7 @@
 // and the descriptor the waits block on. What a person sees and does comes from the view.
 #include "platform/window.h"
 
+#include "platform/posix/console_events.h"
 #include "platform/posix/message_source.h"
 #include "platform/posix/pc_time.h"
 #include "platform/posix/window_view.h"
@@ -474,9 +475,11 @@ void WaitWindowMessage() {
             if (m.view->InputFd() < 0)
                 continue;
         }
-        pollfd fd{m.poller.Get(), POLLIN, 0};
-        while (::poll(&fd, 1, -1) < 0 && errno == EINTR) {
+        // A console event that comes meanwhile is handed to the program, and the wait goes on.
+        pollfd fds[2] = {{m.poller.Get(), POLLIN, 0}, {ConsoleEventFd(), POLLIN, 0}};
+        while (::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno == EINTR) {
         }
+        RunPendingConsoleEvents();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include "platform/win32/console_events.h"
 #include "platform/win32/pc_time.h"
 
 #include <windows.h>
@@ -26,8 +27,24 @@ uint32_t GetTickCount() {
     return win::ProgramTickCount();
 }
 
+// A console event that comes meanwhile is handed to the program, and the sleep goes on.
 void SleepMs(uint32_t milliseconds) {
-    ::Sleep(win::HostMilliseconds(milliseconds));
+    // Counted on the program's clock, which a test build runs scaled.
+    const uint32_t started = GetTickCount();
+    for (;;) {
+        const uint32_t elapsed = GetTickCount() - started;
+        if (elapsed >= milliseconds)
+            return;
+        const DWORD wait = win::HostMilliseconds(milliseconds - elapsed);
+        const HANDLE console = win::ConsoleEventSignal();
+        if (!console) {
+            ::Sleep(wait);
+            return;
+        }
+        if (::WaitForSingleObject(console, wait) != WAIT_OBJECT_0)
+            return;
+        win::RunPendingConsoleEvents();
+    }
 }
 
 } // namespace plat

@@ -3,12 +3,54 @@
 // they are proven on a Windows PC (docs/windows.md).
 #include "platform/devices.h"
 
+#include "platform/win32/system_library.h"
+
 #include <windows.h>
 // After windows.h, which they need.
 #include <cfgmgr32.h>
 #include <setupapi.h>
 
 namespace plat {
+namespace {
+
+// The Configuration Manager's calls, from cfgmgr32.dll of the system folder (see system_library.h).
+// A missing one answers CR_FAILURE.
+using GetDeviceIdFn = CONFIGRET(WINAPI*)(DEVINST, PWSTR, ULONG, ULONG);
+using LocateDevNodeFn = CONFIGRET(WINAPI*)(PDEVINST, DEVINSTID_W, ULONG);
+using DevNodeFn = CONFIGRET(WINAPI*)(DEVINST, ULONG);
+
+template <typename Fn> Fn Cfgmgr(const char* name) {
+    return win::SystemFunction<Fn>(L"cfgmgr32.dll", name);
+}
+
+CONFIGRET GetDeviceId(DEVINST instance, PWSTR buffer, ULONG length) {
+    static const auto call = Cfgmgr<GetDeviceIdFn>("CM_Get_Device_IDW");
+    return call ? call(instance, buffer, length, 0) : CR_FAILURE;
+}
+
+CONFIGRET LocateDevNodeCall(DEVINST& instance, DEVINSTID_W id) {
+    static const auto call = Cfgmgr<LocateDevNodeFn>("CM_Locate_DevNodeW");
+    return call ? call(&instance, id, CM_LOCATE_DEVNODE_NORMAL) : CR_FAILURE;
+}
+
+// A disable that a driver or a user would veto must not wait on a dialog that nobody answers: the
+// update may run in a service, without a desktop.
+CONFIGRET DisableCall(DEVINST instance) {
+    static const auto call = Cfgmgr<DevNodeFn>("CM_Disable_DevNode");
+    return call ? call(instance, CM_DISABLE_UI_NOT_OK) : CR_FAILURE;
+}
+
+CONFIGRET EnableCall(DEVINST instance) {
+    static const auto call = Cfgmgr<DevNodeFn>("CM_Enable_DevNode");
+    return call ? call(instance, 0) : CR_FAILURE;
+}
+
+CONFIGRET ReenumerateCall(DEVINST instance) {
+    static const auto call = Cfgmgr<DevNodeFn>("CM_Reenumerate_DevNode");
+    return call ? call(instance, 0) : CR_FAILURE;
+}
+
+} // namespace
 
 struct DeviceSet::Handle {
     HDEVINFO set = INVALID_HANDLE_VALUE;
@@ -50,7 +92,7 @@ bool DeviceSet::Get(unsigned index, DeviceInfo& info) const {
                                             nullptr))
         info.hardwareId = ids;
     wchar_t instance[MAX_DEVICE_ID_LEN + 1] = {};
-    if (::CM_Get_Device_IDW(device.DevInst, instance, MAX_DEVICE_ID_LEN, 0) == CR_SUCCESS)
+    if (GetDeviceId(device.DevInst, instance, MAX_DEVICE_ID_LEN) == CR_SUCCESS)
         info.instanceId = instance;
     return true;
 }
@@ -71,7 +113,7 @@ namespace {
 // The node is located again for every operation: a DEVINST stays valid only while its device does.
 uint32_t Locate(const DevNode& node, DEVINST& instance) {
     std::wstring id = node.instanceId;
-    return ::CM_Locate_DevNodeW(&instance, id.empty() ? nullptr : id.data(), CM_LOCATE_DEVNODE_NORMAL);
+    return LocateDevNodeCall(instance, id.empty() ? nullptr : id.data());
 }
 
 } // namespace
@@ -85,19 +127,19 @@ uint32_t LocateDevNode(const std::wstring& instanceId, DevNode& node) {
 uint32_t DisableDevNode(const DevNode& node) {
     DEVINST instance = 0;
     const CONFIGRET located = Locate(node, instance);
-    return located != CR_SUCCESS ? located : ::CM_Disable_DevNode(instance, 0);
+    return located != CR_SUCCESS ? located : DisableCall(instance);
 }
 
 uint32_t EnableDevNode(const DevNode& node) {
     DEVINST instance = 0;
     const CONFIGRET located = Locate(node, instance);
-    return located != CR_SUCCESS ? located : ::CM_Enable_DevNode(instance, 0);
+    return located != CR_SUCCESS ? located : EnableCall(instance);
 }
 
 uint32_t ReenumerateDevNode(const DevNode& node) {
     DEVINST instance = 0;
     const CONFIGRET located = Locate(node, instance);
-    return located != CR_SUCCESS ? located : ::CM_Reenumerate_DevNode(instance, 0);
+    return located != CR_SUCCESS ? located : ReenumerateCall(instance);
 }
 
 } // namespace plat

@@ -160,6 +160,17 @@ std::wstring TempFolder() {
     return folder;
 }
 
+std::wstring SystemFolder() {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT n = ::GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH)
+        return {};
+    std::wstring folder(buffer, n);
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder;
+}
+
 std::wstring CreateUniqueTempFile(const std::wstring& folder, const std::wstring& prefix) {
     wchar_t path[MAX_PATH] = {};
     if (::GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, path) == 0)

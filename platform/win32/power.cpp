@@ -6,6 +6,7 @@
 #include "platform/power.h"
 
 #include "platform/buffer_query.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/unique_handle.h"
 
 #include <cstdio>
@@ -29,8 +30,7 @@ constexpr ULONG kHardwareId = 0x80000000;  // DEVICEPOWER_HARDWAREID
 constexpr ULONG kD0AndWakeS0 = 0x00100001; // PDCAP_D0_SUPPORTED | PDCAP_WAKE_FROM_S0_SUPPORTED
 
 template <typename Fn> Fn Resolve(const char* name) {
-    static const HMODULE module = ::LoadLibraryW(L"powrprof.dll"); // kept for the whole process
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+    return win::SystemFunction<Fn>(L"powrprof.dll", name);
 }
 
 // kernel32 is in every process; its power requests came with Windows 7.

@@ -36,6 +36,18 @@ int RunWideMain(int, char**, WideMain wmain) {
     ExitProcess(static_cast<uint32_t>(wmain(static_cast<int>(args.size()), pointers.data())));
 }
 
+// SetDefaultDllDirectories is looked up, not imported: without it (a Windows 7 without its update)
+// the program still starts.
+void LoadDllsFromTheSystemFolderOnly() {
+    using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    const auto set = kernel ? reinterpret_cast<SetDirectoriesFn>(reinterpret_cast<void*>(
+                                  ::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+                            : nullptr;
+    if (set)
+        set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 void ExitProcess(uint32_t code) {
     std::fflush(stdout);
     std::fflush(stderr);

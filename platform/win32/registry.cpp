@@ -10,10 +10,12 @@ HKEY Root(Hive hive) {
     return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
-// The program opens two keys: the Thunderbolt driver's service key under HKEY_LOCAL_MACHINE, for
-// reading and writing (KEY_READ | KEY_WRITE), and its own backup key under HKEY_CURRENT_USER, with
-// every right.
-REGSAM AccessFor(Hive hive) {
+// The Thunderbolt driver's service key under HKEY_LOCAL_MACHINE is only read, and asks for no more
+// (KEY_QUERY_VALUE): a right it does not need could make the open fail. The program's own keys under
+// HKEY_CURRENT_USER get every right.
+REGSAM AccessFor(Hive hive, KeyAccess access) {
+    if (access == KeyAccess::Read)
+        return KEY_QUERY_VALUE;
     return hive == Hive::LocalMachine ? KEY_READ | KEY_WRITE : KEY_ALL_ACCESS;
 }
 
@@ -32,10 +34,10 @@ RegKey::~RegKey() = default;
 RegKey::RegKey(RegKey&& other) noexcept = default;
 RegKey& RegKey::operator=(RegKey&& other) noexcept = default;
 
-RegKey RegKey::Open(Hive hive, const std::wstring& path) {
+RegKey RegKey::Open(Hive hive, const std::wstring& path, KeyAccess access) {
     RegKey result;
     auto handle = std::make_unique<Handle>();
-    if (::RegOpenKeyExW(Root(hive), path.c_str(), 0, AccessFor(hive), &handle->key) == ERROR_SUCCESS)
+    if (::RegOpenKeyExW(Root(hive), path.c_str(), 0, AccessFor(hive, access), &handle->key) == ERROR_SUCCESS)
         result.handle_ = std::move(handle);
     return result;
 }
@@ -43,8 +45,8 @@ RegKey RegKey::Open(Hive hive, const std::wstring& path) {
 RegKey RegKey::Create(Hive hive, const std::wstring& path) {
     RegKey result;
     auto handle = std::make_unique<Handle>();
-    if (::RegCreateKeyExW(Root(hive), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, AccessFor(hive),
-                          nullptr, &handle->key, nullptr) == ERROR_SUCCESS)
+    if (::RegCreateKeyExW(Root(hive), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          AccessFor(hive, KeyAccess::All), nullptr, &handle->key, nullptr) == ERROR_SUCCESS)
         result.handle_ = std::move(handle);
     return result;
 }
@@ -100,6 +102,19 @@ bool DeleteRegKey(Hive hive, const std::wstring& parentPath, const std::wstring&
     const LONG rc = ::RegDeleteKeyExW(parent, subkey.c_str(), KEY_WOW64_64KEY, 0);
     ::RegCloseKey(parent);
     return rc == ERROR_SUCCESS;
+}
+
+bool DeleteRegKeyIfEmpty(Hive hive, const std::wstring& parentPath, const std::wstring& subkey) {
+    DWORD subkeys = 0, values = 0;
+    {
+        RegKey::Handle key;
+        const std::wstring path = parentPath + L"\\" + subkey;
+        if (::RegOpenKeyExW(Root(hive), path.c_str(), 0, KEY_QUERY_VALUE, &key.key) != ERROR_SUCCESS ||
+            ::RegQueryInfoKeyW(key.key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return false;
+    }
+    return subkeys == 0 && values == 0 && DeleteRegKey(hive, parentPath, subkey);
 }
 
 } // namespace plat

@@ -21,8 +21,11 @@ bool EnableShutdownPrivilege() {
     return ::GetLastError() == ERROR_SUCCESS;
 }
 
+// A normal reboot, without forcing applications to close. Its reason is a planned one, the
+// installation of an application: without one Windows records the restart as unplanned.
 bool RequestRestart() {
-    return ::ExitWindowsEx(EWX_REBOOT, 0) != 0; // a normal reboot: no force, no reason code
+    return ::ExitWindowsEx(EWX_REBOOT, SHTDN_REASON_MAJOR_APPLICATION | SHTDN_REASON_MINOR_INSTALLATION |
+                                           SHTDN_REASON_FLAG_PLANNED) != 0;
 }
 
 } // namespace plat

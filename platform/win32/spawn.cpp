@@ -1,9 +1,11 @@
 #include "platform/spawn.h"
 
+#include "platform/win32/console_events.h"
 #include "platform/win32/message_source.h"
 #include "platform/win32/pc_time.h"
 #include "platform/win32/unique_handle.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 #include <vector>
 #include <windows.h>
@@ -36,9 +38,31 @@ uint32_t Process::Id() const {
     return state_ ? state_->id : 0;
 }
 
+// A wait that fails (WAIT_FAILED) is no time-out: it returns at once, and a caller that waits in a
+// loop would spin. It takes the time it was given instead (a second at most when unlimited).
+// A console event that comes meanwhile is handed to the program, and the wait goes on.
 bool Process::Wait(uint32_t timeoutMs) {
-    return IsValid() &&
-           ::WaitForSingleObject(state_->process.Get(), win::HostMilliseconds(timeoutMs)) == WAIT_OBJECT_0;
+    if (!IsValid())
+        return false;
+    // Counted on the program's clock, which a test build runs scaled.
+    const uint32_t started = win::ProgramTickCount();
+    for (;;) {
+        uint32_t left = timeoutMs;
+        if (timeoutMs != kInfinite) {
+            const uint32_t elapsed = win::ProgramTickCount() - started;
+            left = elapsed >= timeoutMs ? 0 : timeoutMs - elapsed;
+        }
+        const DWORD hostLeft = win::HostMilliseconds(left);
+        HANDLE handles[2] = {state_->process.Get(), win::ConsoleEventSignal()};
+        const DWORD result = ::WaitForMultipleObjects(handles[1] ? 2 : 1, handles, FALSE, hostLeft);
+        if (result == WAIT_OBJECT_0 + 1) {
+            win::RunPendingConsoleEvents();
+            continue;
+        }
+        if (result == WAIT_FAILED)
+            ::Sleep(hostLeft == INFINITE ? 1000 : hostLeft);
+        return result == WAIT_OBJECT_0;
+    }
 }
 
 uint32_t Process::ExitCode() {
@@ -71,6 +95,7 @@ long Process::ReadOutputFor(char* buffer, size_t size, uint32_t programMs) {
                 return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
             return static_cast<long>(read);
         }
+        win::RunPendingConsoleEvents();
         const DWORD elapsed = ::GetTickCount() - started;
         if (timeoutMs != kInfinite && elapsed >= timeoutMs)
             return kReadTimedOut;
@@ -124,6 +149,11 @@ bool StartProcess(const std::wstring& commandLine, Output output, bool hidden, P
 bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hidden, Process& process,
                uint32_t& error) {
     process = Process();
+    // The shell's execute may hand the start to COM components: the thread is made an apartment
+    // first, once, with the old DDE of OLE 1 off, as the call's documentation asks.
+    static const HRESULT apartment =
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    (void)apartment;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // A hidden start is an unattended one: the shell must not answer a missing program with an
@@ -141,8 +171,11 @@ bool ShellOpen(const std::wstring& file, const std::wstring& parameters, bool hi
     }
     auto& state = ProcessAccess::Of(process);
     state = std::make_unique<Process::State>();
-    state->process.Reset(info.hProcess);
-    state->id = info.hProcess ? ::GetProcessId(info.hProcess) : 0;
+    // Without a process handle (the shell handed the start on) the process stays invalid.
+    if (info.hProcess) {
+        state->process.Reset(info.hProcess);
+        state->id = ::GetProcessId(info.hProcess);
+    }
     error = 0;
     return true;
 }
@@ -161,23 +194,46 @@ void SetMessageSource(MessageSource* source) {
 // thread's message queue (QS_ALLINPUT). MWMO_INPUTAVAILABLE also wakes for messages that are already
 // waiting but were looked at without being removed (the window's Escape check peeks). An ended
 // process comes before a message: the system reports the lowest index that is ready.
+// A console event wakes it too: it is handed to the program, and the wait reports a time-out (the
+// callers measure their own time).
 WaitResult WaitForProcessOrMessage(Process* process, uint32_t programMs) {
     const uint32_t timeoutMs = win::HostMilliseconds(programMs);
-    HANDLE handles[1];
+    HANDLE handles[2] = {nullptr, nullptr};
     DWORD count = 0;
     if (process && process->IsValid())
         handles[count++] = ProcessAccess::Of(*process)->process.Get();
+    const DWORD processes = count;
+    if (const HANDLE console = win::ConsoleEventSignal())
+        handles[count++] = console;
     DWORD result;
     if (currentSource)
         result = ::MsgWaitForMultipleObjectsEx(count, handles, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     else if (count > 0)
-        result = ::WaitForSingleObject(handles[0], timeoutMs);
+        result = ::WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
     else {
         ::Sleep(timeoutMs);
         return WaitResult::Timeout;
     }
-    if (count > 0 && result == WAIT_OBJECT_0)
+    // A failed wait returns at once; taken for a time-out it would make the one-second loops spin.
+    // The time is spent waiting for the window's messages alone, or asleep.
+    if (result == WAIT_FAILED) {
+        if (currentSource && count > 0) {
+            const DWORD messages =
+                ::MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (messages == WAIT_OBJECT_0)
+                return WaitResult::Message;
+            if (messages != WAIT_FAILED)
+                return WaitResult::Timeout;
+        }
+        ::Sleep(timeoutMs);
+        return WaitResult::Timeout;
+    }
+    if (processes > 0 && result == WAIT_OBJECT_0)
         return WaitResult::ProcessEnded;
+    if (count > processes && result == WAIT_OBJECT_0 + processes) {
+        win::RunPendingConsoleEvents();
+        return WaitResult::Timeout;
+    }
     if (currentSource && result == WAIT_OBJECT_0 + count)
         return WaitResult::Message;
     return WaitResult::Timeout;

@@ -1,6 +1,7 @@
 #include "platform/version_info.h"
 
 #include "platform/text.h"
+#include "platform/win32/system_library.h"
 
 #include <cstring>
 #include <vector>
@@ -9,6 +10,16 @@
 namespace plat {
 
 namespace {
+
+// The version calls, from version.dll of the system folder (see system_library.h).
+using GetSizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
+using GetInfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
+using QueryFn = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
+
+BOOL VerQueryValueCall(LPCVOID block, LPCWSTR subBlock, LPVOID* value, PUINT length) {
+    static const auto call = win::SystemFunction<QueryFn>(L"version.dll", "VerQueryValueW");
+    return call ? call(block, subBlock, value, length) : FALSE;
+}
 
 // VerQueryValueW reads the block it is given and may write into it; each query gets its own copy.
 struct Answer {
@@ -22,7 +33,7 @@ std::optional<Answer> Query(const std::string& block, std::wstring_view subBlock
     answer.copy.assign(block.begin(), block.end());
     const std::wstring path(subBlock);
     void* value = nullptr;
-    if (answer.copy.empty() || !::VerQueryValueW(answer.copy.data(), path.c_str(), &value, &answer.length) ||
+    if (answer.copy.empty() || !VerQueryValueCall(answer.copy.data(), path.c_str(), &value, &answer.length) ||
         value == nullptr)
         return std::nullopt;
     answer.data = static_cast<const char*>(value);
@@ -42,12 +53,16 @@ bool IsStringValue(std::wstring_view subBlock) {
 // Read from the file at every call, never from the running image, so that the answer is what the
 // file on disk says now.
 std::optional<VersionInfo> VersionInfo::Load(const std::wstring& path) {
+    static const auto getSize = win::SystemFunction<GetSizeFn>(L"version.dll", "GetFileVersionInfoSizeW");
+    static const auto getInfo = win::SystemFunction<GetInfoFn>(L"version.dll", "GetFileVersionInfoW");
+    if (!getSize || !getInfo)
+        return std::nullopt;
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    const DWORD size = getSize(path.c_str(), &ignored);
     if (size == 0)
         return std::nullopt;
     std::vector<char> block(size, '\0');
-    if (!::GetFileVersionInfoW(path.c_str(), 0, size, block.data()))
+    if (!getInfo(path.c_str(), 0, size, block.data()))
         return std::nullopt;
     return VersionInfo(std::string(block.data(), block.size()));
 }

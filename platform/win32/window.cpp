@@ -8,6 +8,7 @@
 #include "platform/spawn.h"
 #include "platform/win32/gdi_object.h"
 #include "platform/win32/message_source.h"
+#include "platform/win32/system_library.h"
 #include "platform/win32/window_state.h"
 
 #include <windows.h>
@@ -82,6 +83,22 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_SYSCOMMAND:
         if (handler && (wParam & 0xFFF0) == SC_CLOSE) {
+            handler->OnClose();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // A plain request to close (taskkill without /F sends it): left to the default, it destroys
+        // the window while the program waits for ever, holding the single-instance mutex.
+        if (handler) {
+            handler->OnClose();
+            return 0;
+        }
+        break;
+    case WM_ENDSESSION:
+        // The Windows session ends: once this returns the process may go at any moment, so what
+        // the close command puts back is put back first.
+        if (handler && wParam) {
             handler->OnClose();
             return 0;
         }
@@ -219,11 +236,17 @@ namespace plat {
 
 using namespace plat::win;
 
+// The common controls come from the system (see system_library.h); the manifest's dependency picks
+// their version 6 as it would for an import.
 bool StartWindowFramework() {
+    using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    static const auto init = win::SystemFunction<InitFn>(L"comctl32.dll", "InitCommonControlsEx");
+    if (!init)
+        return false;
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
-    ::InitCommonControlsEx(&controls);
+    init(&controls);
     const ScreenDc screen;
     return ::GetDesktopWindow() != nullptr && screen.Get() != nullptr;
 }

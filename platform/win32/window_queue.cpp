@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include "platform/win32/pc_time.h"
+#include "platform/win32/console_events.h"
 #include "platform/win32/window_state.h"
 
 #include <windows.h>
@@ -51,9 +52,17 @@ void PostQuitMessage(uint32_t exitCode) {
     ::PostQuitMessage(static_cast<int>(exitCode));
 }
 
+// Until a message waits; a console event that comes meanwhile is handed to the program.
 void WaitWindowMessage() {
-    // WaitMessage alone would sleep past a message that was looked at and left in the queue.
-    ::MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    for (;;) {
+        // WaitMessage alone would sleep past a message that was looked at and left in the queue.
+        HANDLE console = win::ConsoleEventSignal();
+        const DWORD result = ::MsgWaitForMultipleObjectsEx(console ? 1 : 0, &console, INFINITE, QS_ALLINPUT,
+                                                           MWMO_INPUTAVAILABLE);
+        if (!console || result != WAIT_OBJECT_0)
+            return;
+        win::RunPendingConsoleEvents();
+    }
 }
 
 } // namespace plat

@@ -28,6 +28,8 @@ bool IsHostFolder(const std::string& path);
 // The host path of a Windows path as the PC's programs see it (on Linux through the simulated PC's
 // drive map; on Windows the path itself); nothing when it names no drive.
 std::optional<std::string> HostPathOfWindowsPath(const std::wstring& path);
+// The current folder as the PC's programs see it ("C:\Windows\Temp"); empty when it cannot be told.
+std::wstring CurrentWindowsFolder();
 
 // Creates or empties path and writes bytes while holding the file without sharing, the way the
 // package's tools write their result files; whileHeld runs before the file is let go.

@@ -166,6 +166,24 @@ bool RegistryDoc::DeleteTree(std::wstring_view key) {
     return removed;
 }
 
+bool RegistryDoc::HoldsNothing(std::wstring_view key) const {
+    bool found = false;
+    bool inKey = false;
+    for (const auto& line : lines_) {
+        if (const auto header = Header(line)) {
+            if (InTree(*header, key) && !EqualsNoCase(*header, key))
+                return false; // a key below it
+            inKey = EqualsNoCase(*header, key);
+            found = found || inKey;
+            continue;
+        }
+        std::wstring_view name, data;
+        if (inKey && Entry(line, name, data))
+            return false;
+    }
+    return found;
+}
+
 // The first section of that name: the one that counts.
 size_t RegistryDoc::FindSection(std::wstring_view key) const {
     for (size_t i = 0; i < lines_.size(); ++i) {

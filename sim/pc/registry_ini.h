@@ -45,6 +45,8 @@ class RegistryDoc {
     void AddSection(std::wstring_view key);
     // Removes the key's sections and those of the keys below it; false when there were none.
     bool DeleteTree(std::wstring_view key);
+    // The key exists and holds neither a value nor a key below it.
+    bool HoldsNothing(std::wstring_view key) const;
 
   private:
     // The first section of that name: the one that counts.

@@ -320,9 +320,16 @@ TEST_F(DockControl, LanSwitchingWithoutTheAdapterDeviceAndWithTwo) {
         const auto log = UpdateLog();
         EXPECT_EQ(Count(log, "disabling LAN..."), 3);
         EXPECT_EQ(Count(log, "Enabling LAN..."), 2);
+        // Each switch is followed by the Configuration Manager's answer for every device, then the wait.
         for (size_t i = 0; i < log.size(); ++i) {
             if (log[i] == "disabling LAN..." || log[i] == "Enabling LAN...") {
-                EXPECT_EQ(i + 1 < log.size() ? log[i + 1] : "", "Wait 3 seconds") << i;
+                const std::string verb = log[i] == "disabling LAN..." ? "Disable" : "Enable";
+                for (size_t d = 0; d < c.ids.size(); ++d)
+                    EXPECT_EQ(i + 1 + d < log.size() ? log[i + 1 + d] : "",
+                              verb + " device " + c.ids[d] + ": CONFIGRET=0")
+                        << i;
+                const size_t wait = i + 1 + c.ids.size();
+                EXPECT_EQ(wait < log.size() ? log[wait] : "", "Wait 3 seconds") << i;
             }
         }
         EXPECT_EQ(JournalWith("device disabled: ").size(), 3 * c.ids.size());
@@ -332,6 +339,27 @@ TEST_F(DockControl, LanSwitchingWithoutTheAdapterDeviceAndWithTwo) {
             EXPECT_EQ(JournalWith("device enabled: " + id).size(), 2u) << id;
         }
         EXPECT_EQ(ReadFile(pc / "machine.ini").find("Enabled=0"), std::string::npos);
+    }
+}
+
+// A switch that the Configuration Manager refuses leaves its answer in the log, and the device record
+// stays for the next run to try again.
+TEST_F(DockControl, RefusedDeviceSwitchesLeaveTheirConfigurationManagerAnswer) {
+    struct Case {
+        const char* fault;
+        const char* line;
+    } cases[] = {
+        {"DisableDevNode", "Disable device USB\\VID_2F7A&PID_3082\\8CAE4CD15207: CONFIGRET=19"},
+        {"EnableDevNode", "Enable device USB\\VID_2F7A&PID_3082\\8CAE4CD15207: CONFIGRET=19"},
+        {"LocateDevNode", "Locate device USB\\VID_2F7A&PID_3082\\8CAE4CD15207: CONFIGRET=13"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        MakePc();
+        RemoveLogs();
+        SetMachine("Faults", c.fault, "fail");
+        EXPECT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+        EXPECT_GE(Find(UpdateLog(), c.line), 0);
     }
 }
 

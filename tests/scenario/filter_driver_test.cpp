@@ -219,3 +219,20 @@ TEST_F(FilterDriver, TheUsb3DriverPassesRunOnceInAProcess) {
 }
 
 } // namespace
+
+// A tool folder that cannot be entered fails its step and touches nothing else: the current
+// directory is still the program's folder, whose debug.log must not be taken for the hub tool's
+// DEBUG.LOG, nor deleted.
+TEST_F(FilterDriver, AHubFolderThatCannotBeEnteredFailsTheInstallAndTouchesNothingElse) {
+    fs::remove_all(pkg / "USB_HUB2");
+    Run({"/v"});
+    const auto log = DebugLog();
+    ASSERT_FALSE(log.empty());
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_NE(log[2].find("start of tool"), std::string::npos) << "the run's own log was deleted";
+    EXPECT_GE(Find(log, "USB_HUB2 cannot be entered, the step is not run"), 0);
+    EXPECT_EQ(Find(log, "USB_HUB2\\DEBUG.LOG be genarated"), -1);
+    EXPECT_EQ(Find(log, "DEBUG.LOG be genarated"), -1);
+    EXPECT_TRUE(JournalWith(kAfd).empty());
+    EXPECT_EQ(Find(log, "hub2 filter driver works good"), -1);
+}

@@ -93,6 +93,17 @@ TEST_F(HalvetLauncher, MissingHubToolEndsWith0x1002AndRecordsIt) {
     EXPECT_EQ(ReadFile(hubFolder / "ReturnCode.log"), "FW Upgrade, ErrorCode: 4098\r\n");
 }
 
+// The shell may report the start done without handing back a process: there is nothing to wait for,
+// and Halvet says so with 0x1002 at once instead of waiting on nothing for ever.
+TEST_F(HalvetLauncher, AStartWithoutAProcessToWaitForEndsWith0x1002) {
+    SetMachine("Faults", "ShellOpenNoProcess", "fail");
+    const size_t before = Journal().size();
+    const RunResult r = RunHalvet();
+    EXPECT_EQ(r.exitCode, 0x1002u);
+    EXPECT_TRUE(InJournal("Halvet: exit code=0x00001002", before));
+    EXPECT_EQ(ReadFile(hubFolder / "ReturnCode.log"), "FW Upgrade, ErrorCode: 4098\r\n");
+}
+
 TEST_F(HalvetLauncher, TheToolIsLookedForInTheCurrentFolderNotBesideHalvet) {
     // Halvet stands beside a hub tool of its own, but a script starts it in a folder without one.
     fs::copy_file(pkg / "Halvet", hubFolder / "Halvet");

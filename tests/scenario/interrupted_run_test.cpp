@@ -260,3 +260,50 @@ TEST_F(InterruptedRun, APowerShellThatChangesNothingFromTheStartLeavesNothingToP
         ExpectPcAsBefore(fault);
     }
 }
+
+// The console's events during an update: Ctrl+C and Ctrl+Break (SIGINT, SIGQUIT) do not end it, and
+// each leaves a line; the console closing, a log-off or a shutdown (SIGHUP, SIGTERM) end it only
+// after everything is put back, with the last line and the code of a failed run.
+TEST_F(InterruptedRun, ConsoleEventsDuringAnUpdateNeverLeaveThePcChanged) {
+    for (const int endSignal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(endSignal == SIGHUP ? "SIGHUP" : "SIGTERM");
+        for (const auto& f : FilesEndingWith(pkg, "_UPDATE.log"))
+            fs::remove(f);
+        DockSet({"AudioProgram.Time=800"});
+        SetConfig("configuration", "ForceUpdate_Audio", "1");
+        const size_t from = Journal().size();
+        Background run = Start({"/update2"});
+        const auto waitFor = [&](const auto& done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return done();
+        };
+        const auto updateLog = [&] {
+            const auto logs = FilesEndingWith(pkg, "_UPDATE.log");
+            return logs.empty() ? std::vector<std::string>() : LogMessages(logs.back());
+        };
+        ASSERT_TRUE(
+            waitFor([&] { return Find(JournalSince(from), "FWUpdate.exe: started with /s /force") >= 0; }));
+        kill(run.pid, SIGINT);
+        ASSERT_TRUE(waitFor(
+            [&] { return Find(updateLog(), "Ctrl+C ignored: the dock or the PC is being changed") >= 0; }));
+        kill(run.pid, SIGQUIT);
+        ASSERT_TRUE(waitFor([&] {
+            return Find(updateLog(), "Ctrl+Break ignored: the dock or the PC is being changed") >= 0;
+        }));
+        kill(run.pid, endSignal);
+        const RunResult r = Finish(run);
+        EXPECT_TRUE(r.journalled);
+        EXPECT_EQ(r.exitCode, 0x1001u);
+        const auto journal = JournalSince(from);
+        EXPECT_EQ(Find(journal, "audio programmed"), -1); // the process was gone before the tool's end
+        const auto log = updateLog();
+        const int end = Find(log, "The console closes, the user logs off or Windows shuts down: what the run "
+                                  "changed is put back");
+        ASSERT_GE(end, 0);
+        EXPECT_EQ(log[end + 1], "-------end of tool, ret code=1001\n");
+        ExpectPcAsBefore("after the end of the console");
+        DockSet({"AudioProgram.Time=8"});
+    }
+}

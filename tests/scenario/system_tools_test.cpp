@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include "platform/spawn.h"
+#include "platform/text.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,22 @@ class SystemTools : public Sim {
         return Cmd({"/c", "C:\\Windows\\Temp\\" + name + ".bat"});
     }
     std::string EnableFlags() { return DeviceScript("GetRTD3Tbt3", "", kGetBody).out; }
+
+    // Starts the command line through the platform, as the updater does, and reads all it prints;
+    // returns its exit code.
+    static uint32_t StartAndCapture(const std::wstring& line, std::string& out) {
+        plat::Process process;
+        uint32_t error = 0;
+        if (!plat::StartProcess(line, plat::Output::Capture, true, process, error)) {
+            ADD_FAILURE() << "not started: " << error;
+            return error;
+        }
+        char chunk[256];
+        for (long n; (n = process.ReadOutputFor(chunk, sizeof chunk, plat::kInfinite)) > 0;)
+            out.append(chunk, static_cast<size_t>(n));
+        process.Wait(plat::kInfinite);
+        return process.ExitCode();
+    }
 
     std::vector<std::string> JournalSince(size_t from) const {
         const auto all = Journal();
@@ -172,19 +189,49 @@ TEST_F(SystemTools, PlatformRunsTheUpdatersBatchFileThroughCmdAndFindsPowerShell
     WriteFile(Temp() / "GetRTD3Tbt3.ps1", Script(kTbtId, kGetBody));
     WriteFile(Temp() / "GetRTD3Tbt3.bat", "powershell -f C:\\Windows\\Temp\\\\GetRTD3Tbt3.ps1");
     const ScopedEnv root("ZENTOR_SIM_ROOT", pc.string());
-    plat::Process process;
-    uint32_t error = 0;
-    ASSERT_TRUE(plat::StartProcess(L"C:\\Windows\\Temp\\\\GetRTD3Tbt3.bat", plat::Output::Capture, true,
-                                   process, error))
-        << error;
     std::string out;
-    char chunk[256];
-    for (long n; (n = process.ReadOutputFor(chunk, sizeof chunk, plat::kInfinite)) > 0;)
-        out.append(chunk, static_cast<size_t>(n));
-    ASSERT_TRUE(process.Wait(plat::kInfinite));
-    EXPECT_EQ(process.ExitCode(), 0u);
+    EXPECT_EQ(StartAndCapture(L"C:\\Windows\\Temp\\\\GetRTD3Tbt3.bat", out), 0u);
     EXPECT_EQ(out, "True\r\n");
     EXPECT_GE(Find(Journal(), "cmd.exe: started with /c C:\\Windows\\Temp\\GetRTD3Tbt3.bat"), 0);
+}
+
+// The interpreter takes the text after /c from its whole command line, with its own rules for the
+// quotes around it, and a batch file reads its own place and arguments through its %-variables.
+TEST_F(SystemTools, InterpreterQuoteRulesAndBatchVariables) {
+    fs::create_directories(Temp() / "With Blank");
+    WriteFile(
+        Temp() / "With Blank" / "sh ow.bat",
+        "@echo dp0=%~dp0 nx=%~nx0 zero=%0 one=%1 bare=%~1 two=%2 all=%* pct=%% none=[%NO_SUCH_VAR%]\r\n");
+    const std::string cmd = "\"C:\\Windows\\System32\\cmd.exe\" ";
+    const std::string bat = "C:\\Windows\\Temp\\With Blank\\sh ow.bat";
+    struct Case {
+        std::string line;
+        std::string out;
+        uint32_t exitCode;
+    } cases[] = {
+        // /s: the outer quotes go, the quoted path and the arguments stay.
+        {cmd + "/d /s /c \"\"" + bat + "\" \"a b\" c\"",
+         "dp0=C:\\Windows\\Temp\\With Blank\\ nx=sh ow.bat zero=\"" + bat +
+             "\" one=\"a b\" bare=a b two=c all=\"a b\" c pct=% none=[]\r\n",
+         0},
+        // Two quotes around a program file with a blank: kept as they are.
+        {cmd + "/c \"" + bat + "\"",
+         "dp0=C:\\Windows\\Temp\\With Blank\\ nx=sh ow.bat zero=\"" + bat +
+             "\" one= bare= two= all= pct=% none=[]\r\n",
+         0},
+        // More quotes: the first and the last go, which leaves the path cut at its blank.
+        {cmd + "/c \"" + bat + "\" \"x\"", "", 9009},
+    };
+    const ScopedEnv root("ZENTOR_SIM_ROOT", pc.string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string out;
+        EXPECT_EQ(StartAndCapture(plat::Widen(c.line), out), c.exitCode);
+        if (c.exitCode == 0)
+            EXPECT_EQ(out, c.out);
+        else
+            EXPECT_NE(out.find("'C:\\Windows\\Temp\\With' is not recognized"), std::string::npos) << out;
+    }
 }
 
 TEST_F(SystemTools, BatchFileRunsItsLinesAndEndsWithTheLastCode) {

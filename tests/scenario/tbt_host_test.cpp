@@ -34,6 +34,9 @@ TEST_F(TbtHost, TheDchDriverIsKnownByTheExactNameOfTheBusDriverImage) {
         {"no service", "", nullptr, false, true},
         {"service key refused", std::string(kNhiKey) + "ImagePath=sz:TbtBusDrv.sys\r\n",
          "RegistryOpen_HKLM\\SYSTEM\\CurrentControlSet\\Services\\nhi", false, true},
+        // A service key that refuses writing is still read: the program asks only to read it.
+        {"service key read-only", std::string(kNhiKey) + "ImagePath=sz:TbtBusDrv.sys\r\n",
+         "RegistryReadOnly_HKLM\\SYSTEM\\CurrentControlSet\\Services\\nhi", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,8 @@
 // the restart question.
 #include "harness.h"
 
+#include <algorithm>
+
 using namespace scenario;
 
 namespace {
@@ -356,4 +358,77 @@ TEST_F(Update, AHugeWaitTimeFromConfigDoesNotOverflowTheToolLimit) {
     const auto log = UpdateLog();
     EXPECT_GE(Find(log, "|     ExecAndWait(FWUpdate.exe /s /force),ret=0"), 0);
     EXPECT_GE(Find(log, "Audio update success."), 0);
+}
+
+// The user's temporary folder may hold blanks and letters of no 8-bit code page: the Thunderbolt
+// power scripts still run from it, switch RTD3 off for the update and on again afterwards.
+TEST_F(Update, TheRtd3ScriptsRunFromATemporaryFolderWithBlanksAndLettersBeyondAscii) {
+    MakePackage(kSameAsDock);
+    const std::string windowsTemp = "C:\\Users\\John Sm\xC3\xADth\\AppData\\Local\\Temp\\";
+    SetMachine("Account", "TempFolder", windowsTemp);
+    const size_t from = Journal().size();
+    ASSERT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+    const auto journal = JournalOf(from);
+    const int off =
+        Find(journal, "PCI\\VEN_8086&DEV_15EB&SUBSYS_85DA103C&REV_06\\4&2C9F4B5A&0&00E4_0: Enable=False");
+    ASSERT_GE(off, 0);
+    EXPECT_GT(Find(journal, ": Enable=True", off), off);
+    EXPECT_EQ(MachineIni().find("Enable=0"), std::string::npos);
+
+    const fs::path temp = pc / "drive_c" / "Users" / "John Sm\xC3\xADth" / "AppData" / "Local" / "Temp";
+    // The scripts stay, their batch files go, and the folder holds nothing else of the run.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"DisRTD3Tbt3.ps1", "EnRTD3Tbt3.ps1", "GetRTD3Tbt3.ps1"}));
+    // Each batch line is ASCII: the folder is named only through the batch file's own place.
+    EXPECT_EQ(ReadFile(temp / "GetRTD3Tbt3.ps1").find("Sm\xC3\xADth"), std::string::npos);
+}
+
+// A run puts the PC back without a trace of its own: the registry key it made goes once it is
+// empty (a key that holds anything else stays), and no empty temporary file is left.
+TEST_F(Update, ARunLeavesNeitherItsEmptyKeyNorATemporaryFile) {
+    struct Case {
+        const char* name;
+        std::string registry; // before the run
+        bool keyStays;
+    } cases[] = {
+        {"fresh PC", "", false},
+        {"an empty key from before", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\n", false},
+        {"a value of someone else's", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\nOther=sz:keep\r\n",
+         true},
+    };
+    MakePackage(kSameAsDock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(pc / "registry.ini");
+        if (!c.registry.empty())
+            WriteFile(pc / "registry.ini", c.registry);
+        ASSERT_EQ(Run({"/update2", "/s"}).exitCode, 0u);
+        EXPECT_EQ(Registry().find("[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]") != std::string::npos,
+                  c.keyStays)
+            << Registry();
+        EXPECT_EQ(Registry().find("PWRUSB"), std::string::npos);
+        if (c.keyStays) {
+            EXPECT_NE(Registry().find("Other=sz:keep"), std::string::npos);
+        }
+        for (const auto& entry : fs::directory_iterator(pc / "drive_c" / "Windows" / "Temp"))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+TEST_F(Update, AToolFolderThatCannotBeEnteredFailsItsStepOnly) {
+    MakePackage();
+    SetConfig("configuration", "ForceUpdate_Audio", "1");
+    SetConfig("configuration", "ForceUpdate_DpHub", "1");
+    fs::remove_all(pkg / "Audio");
+    const size_t from = Journal().size();
+    const RunResult r = Run({"/update2", "/s"});
+    EXPECT_EQ(r.exitCode, 0x8001u);
+    const auto log = UpdateLog();
+    EXPECT_GE(Find(log, "Audio cannot be entered, the step is not run"), 0);
+    const auto journal = JournalOf(from);
+    EXPECT_EQ(Find(journal, "FWUpdate.exe: started"), -1);
+    EXPECT_GE(Find(journal, "DP hub programmed to 1.02.004"), 0);
 }

@@ -2,9 +2,12 @@
 // closes the window, and the screen reports show what a person would have seen.
 #include "harness.h"
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace scenario;
 
@@ -519,6 +522,77 @@ TEST_F(Window, EscapeWithTheLogEchoedInTheWindowEndsOnce) {
     SetConfig("Configuration", "ShowLog2File", "1");
     StopUpdateInTheThunderboltStep("escape", 20);
     EXPECT_EQ(Count(Journal(), "Zentor_FwUpdate: exit code="), 1);
+}
+
+// Escape pressed while a tool of Check or Update runs, not only while a line is written, ends the
+// program with 20 at once, after the restore; the tool itself is left to run.
+TEST_F(Window, EscapeWhileAToolRunsEndsCheckAndUpdateWithTwenty) {
+    struct Case {
+        const char* name;
+        const char* slowTool; // its run time in PC seconds goes far beyond the escape
+        const char* toolLine; // the journal line of that tool's start
+        std::string steps;    // up to the start of the slow tool
+    } cases[] = {
+        {"Check", "TbtEnum.Time=1000", "FwUpdateCmd.exe: started with EnumUpdatableDevices",
+         "idle click \"Check\"\nlog \"Initializing...\" snapshot\n"},
+        {"Update", "AudioProgram.Time=1000", "FWUpdate.exe: started with /s /force",
+         std::string("idle click \"Update\"\n") + kUpdateQuestion +
+             "log \"Audio FW version   = \" snapshot\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakePc();
+        Screen(96);
+        SetMachine("Power", kSuspend + ".AC", "1");
+        SetMachine("Power", kSuspend + ".DC", "2");
+        MakePackage();
+        DockSet({c.slowTool});
+        const size_t from = Journal().size();
+        const RunResult r = RunWindow(c.steps + "after 200 escape\n");
+        EXPECT_EQ(r.exitCode, 20u) << ScreenLog();
+        std::vector<std::string> journal = Journal();
+        journal.erase(journal.begin(), journal.begin() + static_cast<long>(std::min(from, journal.size())));
+        const int tool = Find(journal, c.toolLine);
+        ASSERT_GE(tool, 0);
+        const int exit = Find(journal, "Zentor_FwUpdate: exit code=0x0014", tool);
+        EXPECT_GT(exit, tool);
+        // The tool had not ended when the program did.
+        const std::string toolName = std::string(c.toolLine).substr(0, std::string(c.toolLine).find(':'));
+        EXPECT_EQ(
+            Find(std::vector<std::string>(journal.begin() + tool, journal.begin() + std::max(exit, tool)),
+                 toolName + ": exit code="),
+            -1);
+        ExpectPcAsBefore();
+    }
+}
+
+// The console the window shares closes (or the session ends) in the middle of an update: the window
+// ends as by its close command, with 0, and leaves the PC as it was.
+TEST_F(Window, TheEndOfTheConsoleDuringAnUpdateEndsLikeTheCloseCommand) {
+    MakePackage();
+    DockSet({"AudioProgram.Time=600"});
+    WriteFile(pc / "user.txt", std::string("idle click \"Update\"\n") + kUpdateQuestion +
+                                   "log \"Audio FW version   = \" snapshot\nafter 100000 snapshot\n");
+    const size_t from = Journal().size();
+    Background run = Start({});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto started = [&] {
+        const auto journal = Journal();
+        return Find(std::vector<std::string>(
+                        journal.begin() + static_cast<long>(std::min(from, journal.size())), journal.end()),
+                    "FWUpdate.exe: started with /s /force") >= 0;
+    };
+    while (!started() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(started());
+    kill(run.pid, SIGHUP);
+    const RunResult r = Finish(run);
+    EXPECT_EQ(r.exitCode, 0u) << ScreenLog();
+    EXPECT_GE(Find(DebugLog(),
+                   "The console closes, the user logs off or Windows shuts down: what the run changed "
+                   "is put back"),
+              0);
+    ExpectPcAsBefore();
 }
 
 TEST_F(Window, ExitEndsWithTwenty) {

@@ -215,7 +215,11 @@ TEST_F(PlatformStateRegistry, CreatedKeyHoldsTypedValuesInItsSection) {
     EXPECT_TRUE(key.WriteDword(L"acpowerindex", 1));                  // replaces, keeping the name's spelling
     EXPECT_TRUE(RegKey::Create(Hive::CurrentUser, kBackup).IsOpen()); // exists: no change
 
-    EXPECT_EQ(Registry(), "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB]\r\n"
+    // The keys above it are made too, each with a section of its own, as the registry keeps them.
+    EXPECT_EQ(Registry(), "[HKCU\\SOFTWARE]\r\n"
+                          "[HKCU\\SOFTWARE\\Brenmar]\r\n"
+                          "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\n"
+                          "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\PWRUSB]\r\n"
                           "ACPowerIndex=dword:0x00000001\r\n"
                           "DCPowerIndex=dword:0xffffffff\r\n"
                           "defaultExecutionPolicy=sz: Remote Signed \r\n");
@@ -295,6 +299,48 @@ TEST_F(PlatformStateRegistry, DeletingAKeyTakesTheKeysBelowItAndNothingElse) {
     EXPECT_EQ(Registry(), kept);
     EXPECT_EQ(Journal(), std::vector<std::string>{
                              "registry key deleted: HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\pwrusb"});
+}
+
+TEST_F(PlatformStateRegistry, AnEmptyKeyIsDeletedOnlyWhileNothingIsInIt) {
+    const std::wstring parent = L"SOFTWARE\\Brenmar";
+    const std::wstring key = L"TY-DOCK-FWUPDATE";
+    struct Case {
+        const char* name;
+        std::string registry;
+        bool deleted;
+    } cases[] = {
+        {"empty", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\n; a comment\r\n", true},
+        {"a value", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\nOther=sz:x\r\n", false},
+        {"a key below",
+         "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE]\r\n[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\X]\r\n",
+         false},
+        {"only a key below", "[HKCU\\SOFTWARE\\Brenmar\\TY-DOCK-FWUPDATE\\X]\r\n", false},
+        {"missing", "[HKCU\\SOFTWARE\\Brenmar]\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempSimRoot::WriteFile(RegistryPath(), "[HKCU\\SOFTWARE\\Brenmar]\r\n" + c.registry);
+        EXPECT_EQ(plat::DeleteRegKeyIfEmpty(Hive::CurrentUser, parent, key), c.deleted);
+        EXPECT_EQ(RegKey::Open(Hive::CurrentUser, parent + L"\\" + key).IsOpen(),
+                  !c.deleted && std::string(c.name) != "missing");
+        EXPECT_TRUE(RegKey::Open(Hive::CurrentUser, parent).IsOpen());
+    }
+}
+
+TEST_F(PlatformStateRegistry, AKeyOpenedForReadingTakesNoWrites) {
+    TempSimRoot::WriteFile(RegistryPath(),
+                           "[HKLM\\SYSTEM\\CurrentControlSet\\Services\\nhi]\r\nStart=dword:3\r\n");
+    RegKey read = RegKey::Open(Hive::LocalMachine, kNhi, plat::KeyAccess::Read);
+    ASSERT_TRUE(read.IsOpen());
+    EXPECT_EQ(read.ReadDword(L"Start"), 3u);
+    EXPECT_FALSE(read.WriteDword(L"Start", 4));
+    EXPECT_FALSE(read.WriteString(L"ImagePath", L"x"));
+    EXPECT_EQ(RegKey::Open(Hive::LocalMachine, kNhi).ReadDword(L"Start"), 3u);
+
+    // A key that only lets itself be read: opened for more, it refuses.
+    WriteMachine("[Faults]\r\nRegistryReadOnly_HKLM\\SYSTEM\\CurrentControlSet\\Services\\nhi=fail\r\n");
+    EXPECT_FALSE(RegKey::Open(Hive::LocalMachine, kNhi).IsOpen());
+    EXPECT_TRUE(RegKey::Open(Hive::LocalMachine, kNhi, plat::KeyAccess::Read).IsOpen());
 }
 
 TEST_F(PlatformStateRegistry, RequestedFaultsFailTheirCallsWithoutChanges) {

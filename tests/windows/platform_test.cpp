@@ -80,6 +80,20 @@ TEST(WindowsFiles, TemporaryFilesAndModulePath) {
     EXPECT_EQ(plat::ModuleFileName(), (BinFolder() / L"windows_smoke_tests.exe").wstring());
 }
 
+// Held for the whole PC: under the global name and, for what looks in the session, the plain one.
+TEST(WindowsMutex, OneHolderPerPcHoldsBothNames) {
+    plat::NamedMutex first, second;
+    EXPECT_EQ(first.Create(L"ZENTOR_WINDOWS_TEST_PC", plat::NamedMutex::Scope::Machine),
+              plat::NamedMutex::Result::Created);
+    EXPECT_EQ(second.Create(L"ZENTOR_WINDOWS_TEST_PC"), plat::NamedMutex::Result::AlreadyExists);
+    HANDLE global = ::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\ZENTOR_WINDOWS_TEST_PC");
+    EXPECT_NE(global, nullptr);
+    if (global)
+        ::CloseHandle(global);
+    EXPECT_EQ(second.Create(L"ZENTOR_WINDOWS_TEST_PC", plat::NamedMutex::Scope::Machine),
+              plat::NamedMutex::Result::AlreadyExists);
+}
+
 TEST(WindowsMutex, OneHolderAtATime) {
     plat::NamedMutex first, second;
     EXPECT_EQ(first.Create(L"ZENTOR_WINDOWS_TEST"), plat::NamedMutex::Result::Created);

@@ -1,14 +1,18 @@
 // The platform's process calls and the tool runners over them, with real Windows child processes
 // (the stand-in tool beside this test).
+#include "platform/files.h"
 #include "platform/spawn.h"
+#include "platform/text.h"
 #include "platform/win32/message_source.h"
 #include "shared/program_paths.h"
 #include "tools/exec_and_wait.h"
 #include "tools/run_and_capture.h"
+#include "tools/system_programs.h"
 #include "win_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <windows.h>
 
@@ -131,3 +135,67 @@ TEST_F(ToolRunners, RunAndCaptureCollectsBothStreamsInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// Programs planted under the names of the system's own, beside this test program (the folder a bare
+// name is looked for first) and in its current folder; removed again at the end.
+class PlantedSystemPrograms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::GetCurrentDirectoryW(MAX_PATH, previous_);
+        ::SetCurrentDirectoryW(current_.Path().c_str());
+        for (const auto& folder : {BinFolder(), current_.Path()})
+            for (const wchar_t* name : {L"powershell.exe", L"cmd.exe"})
+                std::filesystem::copy_file(BinFolder() / L"planted_program.exe", folder / name,
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override {
+        ::SetCurrentDirectoryW(previous_);
+        std::error_code ec;
+        for (const wchar_t* name :
+             {L"powershell.exe", L"cmd.exe", L"powershell.exe.planted", L"cmd.exe.planted"})
+            std::filesystem::remove(BinFolder() / name, ec);
+    }
+    bool AnyTaken() const {
+        for (const auto& folder : {BinFolder(), current_.Path()})
+            for (const wchar_t* name : {L"powershell.exe.planted", L"cmd.exe.planted"})
+                if (std::filesystem::exists(folder / name))
+                    return true;
+        return false;
+    }
+
+    wintest::ScratchFolder current_;
+    wchar_t previous_[MAX_PATH] = {};
+};
+
+} // namespace
+
+// The program runs elevated: PowerShell and the command interpreter come from the system folder,
+// never from a program of the same name in its own folder or the current one.
+TEST_F(PlantedSystemPrograms, SystemProgramsAreStartedFromTheSystemFolder) {
+    EXPECT_FALSE(plat::SystemFolder().empty());
+    RunAndCapture(PowerShellCommand(L"Get-ExecutionPolicy -Scope CurrentUser"));
+    const std::wstring echoed = RunAndCapture(SystemCommand(L"cmd.exe", L"/c echo from the system"));
+    EXPECT_NE(echoed.find(L"from the system"), std::wstring::npos);
+    EXPECT_FALSE(AnyTaken());
+    // Named bare, as before, the planted one is taken: the test can tell.
+    RunAndCapture(L"cmd.exe /c echo bare");
+    EXPECT_TRUE(AnyTaken());
+}
+
+// The command line and the batch line of the Thunderbolt power scripts, in a folder whose name has a
+// blank and a letter beyond ASCII, run by the real command interpreter: the batch file finds its own
+// folder whole.
+TEST(WindowsSystemPrograms, BatchFileInAFolderWithBlanksAndLettersBeyondAscii) {
+    wintest::ScratchFolder scratch;
+    const auto folder = scratch / L"John Sm\u00EDth";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    // As the scripts' batch files are written: ASCII only, the folder named through %~dp0.
+    wintest::WriteBytes(folder / L"probe.bat", "@\"" + plat::Narrow(SystemProgramPath(L"cmd.exe")) +
+                                                   "\" /c echo [\"%~dp0probe.ps1\"]");
+    const std::wstring out = RunAndCapture(
+        SystemCommand(L"cmd.exe", L"/d /s /c \"\"" + (folder / L"probe.bat").wstring() + L"\"\""));
+    EXPECT_NE(out.find(L"John Sm"), std::wstring::npos) << plat::Narrow(out);
+    EXPECT_NE(out.find(L"th\\probe.ps1\"]"), std::wstring::npos) << plat::Narrow(out);
+}

@@ -3,8 +3,13 @@
 // it, and what the tests read back comes from the system's own windows, not from the service.
 //
 // Run with --demo to leave the window open for a screenshot: Escape then ends the process with 20,
-// the Exit button with 20 and the close command with 0, as the program does.
+// the Exit button with 20 and the close command with 0, as the program does. Run with --tool-run to
+// have the program's own window wait for a tool that never ends, as Check and Update wait for
+// theirs: Escape must end it with 20 in the middle of that wait.
 #include "platform/window.h"
+#include "shared/run_options.h"
+#include "tools/exec_and_wait.h"
+#include "ui/main_window.h"
 #include "ui/window_layout.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +415,16 @@ TEST(Win32Window, ClicksCloseCommandsAndTimersReachTheHandler) {
     ::PostMessageW(MainHwnd(), WM_SYSKEYDOWN, VK_F4, 1 << 29);
     EXPECT_TRUE(PumpUntil([&] { return handler.closes == 2; })) << handler.closes;
     EXPECT_TRUE(::IsWindow(MainHwnd()));
+    // A plain close request (taskkill) and the end of the session reach it too, and the window is
+    // not destroyed behind the program's back; a session that goes on is no end.
+    ::PostMessageW(MainHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return handler.closes == 3; })) << handler.closes;
+    EXPECT_EQ(::SendMessageW(MainHwnd(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(MainHwnd(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(handler.closes, 3);
+    ::SendMessageW(MainHwnd(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(handler.closes, 4);
+    EXPECT_TRUE(::IsWindow(MainHwnd()));
     EXPECT_TRUE(handler.commands.size() == 1);
 
     handler.timers.clear();
@@ -572,11 +587,33 @@ int RunDemo() {
     }
 }
 
+// The program's window in the middle of a tool run: the wait is the one Check and Update use.
+int RunToolDemo() {
+    if (!plat::StartWindowFramework())
+        return 1;
+    RunOptions.gui = true;
+    RunOptions.silent = false;
+    RunOptions.mode = RunMode::Window;
+    theMainWnd.InitWindow(kTitle, true);
+    theMainWnd.SetNoticeText(
+        L"1. Your computer battery life if over 25%%. \r\n2. Do not unplug the dock during "
+        L"update. \r\n3. Do not put your computer into sleep or hibernate mode during update.");
+    theMainWnd.AppendLine(L"A tool runs; Escape ends the program with 20.");
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self);
+    folder.resize(folder.find_last_of(L'\\'));
+    ExecAndWait(L"\"" + folder + L"\\stand_in_tool.exe\" hang", 60, true);
+    return 1; // the wait ended without the program ending: Escape was lost
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--demo") == 0)
         return RunDemo();
+    if (argc > 1 && std::strcmp(argv[1], "--tool-run") == 0)
+        return RunToolDemo();
     ::testing::InitGoogleTest(&argc, argv);
     if (!BuildProgramWindow()) {
         std::fprintf(stderr, "the window could not be built\n");

@@ -88,6 +88,11 @@ std::optional<std::string> HostPathOfWindowsPath(const std::wstring& path) {
     return pathmap::ToHostPath(path);
 }
 
+std::wstring CurrentWindowsFolder() {
+    std::vector<char> cwd(PATH_MAX + 1);
+    return ::getcwd(cwd.data(), cwd.size()) ? pathmap::ToWindowsPath(cwd.data()) : std::wstring();
+}
+
 // flock, the lock the Linux platform layer takes for a file opened without sharing, so that the
 // updater sees a sharing violation while the tool writes.
 bool WriteHeldFile(const std::string& path, std::string_view bytes, const std::function<void()>& whileHeld) {

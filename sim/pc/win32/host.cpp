@@ -127,6 +127,15 @@ std::optional<std::string> HostPathOfWindowsPath(const std::wstring& path) {
     return ToUtf8(path);
 }
 
+std::wstring CurrentWindowsFolder() {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0)
+        return L"";
+    std::vector<wchar_t> folder(size);
+    const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+    return length > 0 && length < size ? std::wstring(folder.data(), length) : std::wstring();
+}
+
 // Without sharing, as the tools write: the updater's open fails with a sharing violation meanwhile.
 // A reader that holds the file for a moment is waited for, as flock waits on Linux.
 bool WriteHeldFile(const std::string& path, std::string_view bytes, const std::function<void()>& whileHeld) {
