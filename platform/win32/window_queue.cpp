@@ -1,8 +1,8 @@
 // The thread's message queue and the window's timers.
 #include "platform/window.h"
 
-#include "platform/win32/pc_time.h"
 #include "platform/win32/console_events.h"
+#include "platform/win32/pc_time.h"
 #include "platform/win32/window_state.h"
 
 #include <windows.h>
