@@ -14,7 +14,7 @@ export WINEPREFIX=$(mkdir -p "$1" && cd "$1" && pwd)
 bin=$(cd "${2:-build/windows/cross/bin/winepc}" && pwd)
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-for f in cfgmgr32.dll iphlpapi.dll zentor-system-tool.exe zentor-run.exe; do
+for f in cfgmgr32.dll iphlpapi.dll powrprof.dll zentor-system-tool.exe zentor-run.exe; do
   [ -f "$bin/$f" ] || { echo "wine-pc: $bin/$f is not built" >&2; exit 1; }
 done
 
@@ -33,8 +33,8 @@ system=$windows/system32
 
 # The stand-in DLLs go where the updater's search for a system DLL looks (never beside the updater),
 # enabled for it alone; Wine's own stay for every other program.
-cp "$bin/cfgmgr32.dll" "$bin/iphlpapi.dll" "$system/"
-for dll in cfgmgr32 iphlpapi; do
+cp "$bin/cfgmgr32.dll" "$bin/iphlpapi.dll" "$bin/powrprof.dll" "$system/"
+for dll in cfgmgr32 iphlpapi powrprof; do
   wine reg add 'HKCU\Software\Wine\AppDefaults\Zentor_FwUpdate.exe\DllOverrides' /v "$dll" /t REG_SZ \
     /d native /f >/dev/null 2>&1 </dev/null
 done
