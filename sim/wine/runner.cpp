@@ -14,6 +14,9 @@
 // where <name> is its file name without ".exe", as the Linux scenario tests start the package's
 // programs. When it ends, the journal gets "<name>: exit code=0x%04X" (--bits 16, a program whose
 // results are 16-bit codes, like the updater) or 0x%08X, and registry.ini takes the prefix's trees.
+// A session end the program asks for (the updater's restart) is refused, so that the prefix lives
+// on, and journalled as the Linux platform layer journals a restart, "<name>: restart requested",
+// before the exit-code line (session_end.h).
 // --kill-on ends the program (TerminateProcess) as soon as a journal line written after its start
 // contains TEXT; a killed program leaves no exit-code line, as a killed one on Linux.
 //
@@ -33,6 +36,7 @@
 #include "sim/pc/state_file.h"
 #include "sim/wine/linux_name.h"
 #include "sim/wine/registry_sync.h"
+#include "sim/wine/session_end.h"
 
 #include <cstdio>
 #include <string>
@@ -133,6 +137,9 @@ int RunnerMain(int argc, wchar_t** argv) {
         line += L" " + Quote(args[a]);
 
     SyncPrefix();
+    if (!zsim::wine::WatchSessionEnd())
+        std::fputs("zentor-run: no window for the end of the session; a restart would end the prefix\n",
+                   stderr);
     // The program gets our standard handles, whatever they are (Wine's console, pipes, files).
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -168,6 +175,8 @@ int RunnerMain(int argc, wchar_t** argv) {
     }
     DWORD code = 0;
     ::GetExitCodeProcess(process.Get(), &code);
+    if (!killed && zsim::wine::SessionEndAsked())
+        plat::sim::JournalAs(plat::ToUtf8(name), "restart requested");
     if (!killed)
         plat::sim::JournalAs(plat::ToUtf8(name),
                              FmtA("exit code=0x%0*X", bits / 4, static_cast<uint32_t>(code)));
