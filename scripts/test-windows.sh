@@ -36,6 +36,9 @@ export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  for lane_prefix in "$scratch"/lane*; do
+    [ -d "$lane_prefix" ] && WINEPREFIX=$lane_prefix wineserver -k >/dev/null 2>&1 || true
+  done
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$scratch"
 }
@@ -126,11 +129,76 @@ open_window "$package/Zentor_FwUpdate.exe" "$package" alt+F4 0 updater-window.pn
 # the emulated dock, on fresh simulated PCs, checked as the Linux scenario tests check them.
 echo "== the Windows PC under Wine"
 wine_pc_start=$SECONDS
-bash scripts/wine-pc.sh "$WINEPREFIX" build/windows/cross/bin/winepc >/dev/null
-if ! ZENTOR_WINE_PREFIX=$WINEPREFIX ZENTOR_WINE_PC_BIN=$root/build/windows/cross/bin/winepc \
-  timeout 900 "$host/bin/wine_pc_tests" --gtest_brief=1 </dev/null; then
-  status=1
-fi
+winepc=$root/build/windows/cross/bin/winepc
+bash scripts/wine-pc.sh "$WINEPREFIX" "$winepc" >/dev/null
+
+# The window's Check and Update as a person clicks them, on an older dock: the versions listed, the
+# warning answered Yes, every component updated, the restart question answered No, the window closed.
+# wait_for TEXT FILE SECONDS: until FILE holds TEXT.
+wait_for() {
+  local end=$((SECONDS + $3))
+  until grep -qF -- "$1" "$2" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+}
+# click_in NAME X Y KEY: clicks into the window of that name at X,Y and presses KEY (when given).
+click_in() {
+  local w
+  w=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1)
+  [ -n "$w" ] || return 1
+  xdotool mousemove --window "$w" "$2" "$3" click 1
+  sleep 0.3
+  [ -z "${4:-}" ] || xdotool key "$4"
+}
+window_update() {
+  local pc=$scratch/window-pc pkg=$scratch/window-pkg journal=$scratch/window-pc/journal.log
+  "$host/bin/zentor-sim" new-pc "$pc" >/dev/null
+  "$host/bin/zentor-sim" --pc "$pc" new-package "$pkg" --windows "$winepc" >/dev/null
+  (cd "$pkg" && ZENTOR_SIM_ROOT=$pc ZENTOR_SIM_TIME_SCALE=40 exec wine "$winepc/zentor-run.exe" --bits 16 \
+    "$pkg/Zentor_FwUpdate.exe" >/dev/null 2>&1 </dev/null) &
+  local pid=$!
+  # The buttons at 96 DPI (ui/window_layout.cpp), in the client area that Wine's X window shows.
+  click_in "^$title\$" 62 204 || { echo "FAIL: the updater's window did not open"; return 1; }
+  wait_for "audio version read: 1.0.5" "$journal" 60 || { echo "FAIL: Check read no versions"; return 1; }
+  wait_for "FWUpdate.exe: exit code" "$journal" 30
+  sleep 1
+  click_in "^$title\$" 172 204
+  click_in "^== Warning ==\$" 20 20 Return || { echo "FAIL: Update asked nothing"; return 1; }
+  wait_for "MCU programmed to 1.21" "$journal" 240 || { echo "FAIL: the window's Update did not update"; return 1; }
+  # The restart question: No (its mnemonic).
+  sleep 2
+  click_in "^== Warning ==\$" 20 20 n || { echo "FAIL: no restart question"; return 1; }
+  sleep 1
+  click_in "^$title\$" 300 400 alt+F4
+  wait_for "Zentor_FwUpdate: exit code=0x0000" "$journal" 30 || { echo "FAIL: the window did not end with 0"; return 1; }
+  wait "$pid" || true
+  grep -qF "device disabled: USB\\VID_2F7A&PID_3082" "$journal" && grep -qF "device enabled: USB\\VID_2F7A&PID_3082" "$journal" ||
+    { echo "FAIL: the dock's network adapter was not switched around the update"; return 1; }
+  ! grep -q "restart requested" "$journal" || { echo "FAIL: restarted after No"; return 1; }
+  grep -qx "Mcu=1.21" <(tr -d '\r' <"$pc/dock.ini") || { echo "FAIL: the dock was not updated"; return 1; }
+  echo "ok: the window's Check and Update updated the dock"
+}
+# The scenario tests in lanes, each a prefix and a server of its own (the PC's waits are mostly
+# sleeps, so lanes overlap well even on two cores), beside the window's Update on the first prefix.
+lanes=${WINE_LANES:-3}
+lane_pids=()
+for lane in $(seq 0 $((lanes - 1))); do
+  (
+    export WINEPREFIX=$scratch/lane$lane
+    bash scripts/wine-pc.sh "$WINEPREFIX" "$winepc" >/dev/null
+    ZENTOR_WINE_PREFIX=$WINEPREFIX ZENTOR_WINE_PC_BIN=$winepc GTEST_TOTAL_SHARDS=$lanes GTEST_SHARD_INDEX=$lane \
+      timeout 900 "$host/bin/wine_pc_tests" --gtest_brief=1 </dev/null
+  ) >"$scratch/lane$lane.log" 2>&1 &
+  lane_pids+=($!)
+done
+echo "== the window's Check and Update with the emulated dock (Wine)"
+window_update || status=1
+for lane in $(seq 0 $((lanes - 1))); do
+  echo "== wine_pc_tests, lane $((lane + 1)) of $lanes"
+  wait "${lane_pids[$lane]}" || status=1
+  grep -v '^Running main()' "$scratch/lane$lane.log" || true
+done
 echo "the Windows PC under Wine: $((SECONDS - wine_pc_start)) s"
 
 exit $status
