@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows build's tests under Wine: the unit tests of pure logic compiled for Windows, the smoke
 # tests that start the built programs as a script does (with real child processes, the profile API
-# and the registry), and the tests that hold the simulated PC's rules against Wine's own.
-# Wine runs in a scratch prefix on its own Xvfb display, removed afterwards.
+# and the registry), the tests that hold the simulated PC's rules against Wine's own, the stand-in
+# DLLs' contracts, the real window, and last the Windows PC under Wine with the emulated dock (its
+# scenario tests, the scenario table compared with the Linux PC, the window's Check and Update).
+# Wine runs in scratch prefixes on its own Xvfb display, removed afterwards.
 #   scripts/test-windows.sh [--no-build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ fi
 if [ "${1:-}" != "--no-build" ]; then
   bash scripts/build-windows.sh
 fi
-tests=(windows_unit_tests windows_smoke_tests windows_differential_tests window_tests)
+tests=(windows_unit_tests windows_smoke_tests windows_differential_tests windows_stand_in_tests window_tests)
 ninja -C build/windows/cross -j "$jobs" "${tests[@]}" wine_pc
 # The Windows PC's tests run on Linux (they make the simulated PCs with zentor-sim and start the
 # Windows programs under Wine): from the build for this machine.
@@ -64,10 +66,14 @@ wineserver -p >/dev/null 2>&1
 wineboot -i >/dev/null 2>&1 </dev/null
 
 status=0
+# The stand-in DLLs' contract tests work on a simulated PC of their own.
+"$host/bin/zentor-sim" new-pc "$scratch/stand-in-pc" >/dev/null
 for t in "${tests[@]}"; do
   echo "== $t (Wine)"
+  pc=()
+  [ "$t" != windows_stand_in_tests ] || pc=("ZENTOR_SIM_ROOT=$scratch/stand-in-pc")
   # Wine hands the shell only the low 8 bits of an exit code; GoogleTest's 0 and 1 survive that.
-  if ! (cd build/windows/cross/bin && timeout 600 wine "$t.exe" --gtest_brief=1 </dev/null); then
+  if ! (cd build/windows/cross/bin && env "${pc[@]}" timeout 600 wine "$t.exe" --gtest_brief=1 </dev/null); then
     status=1
   fi
 done

@@ -3,7 +3,10 @@
 // updater makes over the simulated PC's devices (sim/pc/pc_devices.h), which Wine's SetupDi lists
 // from the registry: the same devices, results, faults and journal lines as the Linux platform
 // layer. Every other export goes on to Wine's own implementation in setupapi.dll (cfgmgr32.def),
-// as Wine's cfgmgr32.dll does. Loaded only for the updater, through the prefix's DllOverrides.
+// as Wine's cfgmgr32.dll does. Each call of the four is journalled with its result. Loaded only for the
+// updater, through the prefix's DllOverrides.
+#include "platform/format.h"
+#include "platform/text.h"
 #include "sim/pc/pc_devices.h"
 #include "sim/wine/linux_name.h"
 
@@ -43,11 +46,22 @@ bool IdOf(DEVINST handle, std::wstring& id) {
     return true;
 }
 
-// The operation on a node of ours; the journal names the updater as the Linux package does.
-CONFIGRET OnNode(DEVINST handle, uint32_t (*operation)(const std::wstring& id)) {
-    zsim::wine::JournalUnderLinuxName();
+// The call and its result in the journal, the node by its ID (or the handle we never gave).
+CONFIGRET Journalled(const char* call, const std::string& node, ULONG flags, CONFIGRET result) {
+    zsim::wine::JournalCall("cfgmgr32", FmtA("%s(%s, 0x%lX)", call, node.c_str(), flags), result);
+    return result;
+}
+
+// The operation on a node of ours, with flags it takes; the journal names the updater as the Linux
+// package does.
+CONFIGRET OnNode(const char* call, DEVINST handle, ULONG flags, bool flagsValid,
+                 uint32_t (*operation)(const std::wstring& id)) {
     std::wstring id;
-    return IdOf(handle, id) ? operation(id) : CR_INVALID_DEVNODE;
+    const bool ours = IdOf(handle, id);
+    const std::string node = ours ? plat::ToUtf8(id) : FmtA("handle 0x%lX", handle);
+    if (!flagsValid)
+        return Journalled(call, node, flags, CR_INVALID_FLAG);
+    return Journalled(call, node, flags, ours ? operation(id) : CR_INVALID_DEVNODE);
 }
 
 } // namespace
@@ -55,34 +69,33 @@ CONFIGRET OnNode(DEVINST handle, uint32_t (*operation)(const std::wstring& id)) 
 extern "C" {
 
 CONFIGRET WINAPI CM_Locate_DevNodeW(PDEVINST pdnDevInst, DEVINSTID_W pDeviceID, ULONG ulFlags) {
+    const std::wstring wanted = pDeviceID ? pDeviceID : L"";
     if (pdnDevInst == nullptr)
-        return CR_INVALID_POINTER;
+        return Journalled("CM_Locate_DevNodeW", plat::ToUtf8(wanted), ulFlags, CR_INVALID_POINTER);
     *pdnDevInst = 0;
     if ((ulFlags & ~CM_LOCATE_DEVNODE_BITS) != 0)
-        return CR_INVALID_FLAG;
+        return Journalled("CM_Locate_DevNodeW", plat::ToUtf8(wanted), ulFlags, CR_INVALID_FLAG);
     std::wstring located;
-    const CONFIGRET result = plat::sim::LocateDevice(pDeviceID ? pDeviceID : L"", located);
+    const CONFIGRET result = plat::sim::LocateDevice(wanted, located);
     if (result == CR_SUCCESS)
         *pdnDevInst = HandleOf(located);
-    return result;
+    return Journalled("CM_Locate_DevNodeW", plat::ToUtf8(wanted), ulFlags, result);
 }
 
 CONFIGRET WINAPI CM_Disable_DevNode(DEVINST dnDevInst, ULONG ulFlags) {
-    return (ulFlags & ~kDisableFlags) != 0
-               ? CR_INVALID_FLAG
-               : OnNode(dnDevInst, [](const std::wstring& id) { return plat::sim::SwitchDevice(id, false); });
+    return OnNode("CM_Disable_DevNode", dnDevInst, ulFlags, (ulFlags & ~kDisableFlags) == 0,
+                  [](const std::wstring& id) { return plat::sim::SwitchDevice(id, false); });
 }
 
 // No flags are defined: ulFlags must be zero.
 CONFIGRET WINAPI CM_Enable_DevNode(DEVINST dnDevInst, ULONG ulFlags) {
-    return ulFlags != 0
-               ? CR_INVALID_FLAG
-               : OnNode(dnDevInst, [](const std::wstring& id) { return plat::sim::SwitchDevice(id, true); });
+    return OnNode("CM_Enable_DevNode", dnDevInst, ulFlags, ulFlags == 0,
+                  [](const std::wstring& id) { return plat::sim::SwitchDevice(id, true); });
 }
 
 CONFIGRET WINAPI CM_Reenumerate_DevNode(DEVINST dnDevInst, ULONG ulFlags) {
-    return (ulFlags & ~CM_REENUMERATE_BITS) != 0 ? CR_INVALID_FLAG
-                                                 : OnNode(dnDevInst, plat::sim::ReenumerateDevices);
+    return OnNode("CM_Reenumerate_DevNode", dnDevInst, ulFlags, (ulFlags & ~CM_REENUMERATE_BITS) == 0,
+                  plat::sim::ReenumerateDevices);
 }
 
 } // extern "C"

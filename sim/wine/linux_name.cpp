@@ -21,4 +21,9 @@ void JournalUnderLinuxName() {
     (void)named;
 }
 
+void JournalCall(const std::string& dll, const std::string& call, unsigned long result) {
+    JournalUnderLinuxName();
+    plat::sim::Journal(dll + ": " + call + " = " + std::to_string(result));
+}
+
 } // namespace zsim::wine

@@ -13,4 +13,10 @@ std::string LinuxName(const std::string& file);
 // before they journal, as they journal from inside the updater.
 void JournalUnderLinuxName();
 
+// One call a stand-in DLL answered, with its arguments and result, journalled under the updater's
+// Linux name as "<dll>: <call> = <result>" (for example "powrprof: PowerSetActiveScheme({...}) = 0").
+// The Linux platform layer has no such lines: they show what the program asked of the Windows
+// PC's stand-ins, beside the lines of what the calls did, which both platforms write.
+void JournalCall(const std::string& dll, const std::string& call, unsigned long result);
+
 } // namespace zsim::wine

@@ -2,8 +2,10 @@
 // database and no scheme settings (only PowerGetActiveScheme, which answers "not implemented"). It
 // answers the calls the updater makes from the simulated PC's power manager (sim/pc/power_manager.h),
 // as the Linux platform layer does: the same devices, settings as written and in effect, faults and
-// journal lines. As documented, a written setting takes effect only when PowerSetActiveScheme
-// applies the scheme. Loaded only for the updater, through the prefix's DllOverrides.
+// journal lines; each call is journalled too, with its result. As documented, a written setting takes effect
+// only when PowerSetActiveScheme applies the scheme. Loaded only for the updater, through the prefix's
+// DllOverrides.
+#include "platform/format.h"
 #include "platform/win32/guid_text.h"
 #include "sim/pc/power_manager.h"
 #include "sim/wine/linux_name.h"
@@ -37,25 +39,38 @@ bool SettingNames(const GUID* scheme, const GUID* subgroup, const GUID* setting,
     return true;
 }
 
-DWORD ReadIndex(HKEY root, const GUID* scheme, const GUID* subgroup, const GUID* setting, LPDWORD index,
-                bool ac) {
-    std::wstring s, g, k;
-    if (root != nullptr || index == nullptr || !SettingNames(scheme, subgroup, setting, s, g, k))
-        return ERROR_INVALID_PARAMETER;
-    uint32_t value = 0;
-    if (!plat::sim::ReadSchemeValue(g, k, ac, value))
-        return ERROR_ACCESS_DENIED;
-    *index = value;
-    return ERROR_SUCCESS;
+// "Name({scheme}, {subgroup}, {setting}, <more>)" for the journal.
+std::string CallText(const char* name, const std::wstring& s, const std::wstring& g, const std::wstring& k,
+                     const std::string& more) {
+    return FmtA("%s(%s, %s, %s, %s)", name, s, g, k, more);
 }
 
-DWORD WriteIndex(HKEY root, const GUID* scheme, const GUID* subgroup, const GUID* setting, DWORD index,
-                 bool ac) {
-    zsim::wine::JournalUnderLinuxName();
+template <typename Result> Result Journalled(const std::string& call, Result result) {
+    zsim::wine::JournalCall("powrprof", call, static_cast<unsigned long>(result));
+    return result;
+}
+
+DWORD ReadIndex(const char* name, HKEY root, const GUID* scheme, const GUID* subgroup, const GUID* setting,
+                LPDWORD index, bool ac) {
+    std::wstring s, g, k;
+    if (root != nullptr || index == nullptr || !SettingNames(scheme, subgroup, setting, s, g, k))
+        return Journalled(FmtA("%s(invalid)", name), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    uint32_t value = 0;
+    if (!plat::sim::ReadSchemeValue(g, k, ac, value))
+        return Journalled(CallText(name, s, g, k, "-"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    *index = value;
+    return Journalled(CallText(name, s, g, k, FmtA("-> %u", value)), static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+DWORD WriteIndex(const char* name, HKEY root, const GUID* scheme, const GUID* subgroup, const GUID* setting,
+                 DWORD index, bool ac) {
     std::wstring s, g, k;
     if (root != nullptr || !SettingNames(scheme, subgroup, setting, s, g, k))
-        return ERROR_INVALID_PARAMETER;
-    return plat::sim::WriteSchemeValue(s, g, k, ac, index) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+        return Journalled(FmtA("%s(invalid)", name), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    zsim::wine::JournalUnderLinuxName(); // before the write journals what it did
+    const DWORD result =
+        plat::sim::WriteSchemeValue(s, g, k, ac, index) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Journalled(CallText(name, s, g, k, FmtA("%u", index)), result);
 }
 
 } // namespace
@@ -63,14 +78,15 @@ DWORD WriteIndex(HKEY root, const GUID* scheme, const GUID* subgroup, const GUID
 extern "C" {
 
 // The debug mask is for the system's own tracing.
-BOOLEAN WINAPI DevicePowerOpen(ULONG) {
+BOOLEAN WINAPI DevicePowerOpen(ULONG DebugMask) {
+    const std::string call = FmtA("DevicePowerOpen(0x%lX)", DebugMask);
     std::vector<plat::sim::PowerDeviceEntry> devices;
     if (!plat::sim::ListPowerDevices(devices))
-        return FALSE;
+        return Journalled(call, static_cast<BOOLEAN>(FALSE));
     const std::lock_guard<std::mutex> hold(databaseLock);
     database = std::move(devices);
     databaseOpen = true;
-    return TRUE;
+    return Journalled(call, static_cast<BOOLEAN>(TRUE));
 }
 
 BOOLEAN WINAPI DevicePowerClose() {
@@ -78,89 +94,91 @@ BOOLEAN WINAPI DevicePowerClose() {
     const bool wasOpen = databaseOpen;
     databaseOpen = false;
     database.clear();
-    return wasOpen ? TRUE : FALSE;
+    return Journalled("DevicePowerClose()", static_cast<BOOLEAN>(wasOpen ? TRUE : FALSE));
 }
 
 // The simulated PC's devices are all present and support every state, so every query of the index
 // finds it. Without a buffer the call tells the bytes the answer needs; a buffer too small fails the
 // call, with the size needed left in *pBufferSize.
-BOOLEAN WINAPI DevicePowerEnumDevices(ULONG QueryIndex, ULONG QueryInterpretationFlags, ULONG,
+BOOLEAN WINAPI DevicePowerEnumDevices(ULONG QueryIndex, ULONG QueryInterpretationFlags, ULONG QueryFlags,
                                       PBYTE pReturnBuffer, PULONG pBufferSize) {
+    const std::string call = FmtA("DevicePowerEnumDevices(%lu, 0x%lX, 0x%lX, %s, %s)", QueryIndex,
+                                  QueryInterpretationFlags, QueryFlags, pReturnBuffer ? "buffer" : "NULL",
+                                  pBufferSize ? FmtA("%lu bytes", *pBufferSize) : std::string("NULL"));
     if (pBufferSize == nullptr)
-        return FALSE;
+        return Journalled(call, static_cast<BOOLEAN>(FALSE));
     std::wstring answer;
     {
         const std::lock_guard<std::mutex> hold(databaseLock);
         if (!databaseOpen || QueryIndex >= database.size())
-            return FALSE;
+            return Journalled(call, static_cast<BOOLEAN>(FALSE));
         const auto& device = database[QueryIndex];
         answer = (QueryInterpretationFlags & kHardwareId) != 0 ? device.hardwareId : device.name;
     }
     const ULONG needed = static_cast<ULONG>((answer.size() + 1) * sizeof(wchar_t));
-    if (pReturnBuffer == nullptr) {
-        *pBufferSize = needed;
-        return TRUE;
-    }
-    if (*pBufferSize < needed) {
-        *pBufferSize = needed;
-        return FALSE;
-    }
-    std::memcpy(pReturnBuffer, answer.c_str(), needed);
+    const bool fits = pReturnBuffer != nullptr && *pBufferSize >= needed;
+    if (fits)
+        std::memcpy(pReturnBuffer, answer.c_str(), needed);
     *pBufferSize = needed;
-    return TRUE;
+    // Without a buffer the call only tells the size, and succeeds.
+    const BOOLEAN result = pReturnBuffer == nullptr || fits ? TRUE : FALSE;
+    return Journalled(call + FmtA(" -> %lu bytes", needed), result);
 }
 
 // The GUID is allocated with LocalAlloc: the caller frees it with LocalFree.
 DWORD WINAPI PowerGetActiveScheme(HKEY UserRootPowerKey, GUID** ActivePolicyGuid) {
     if (UserRootPowerKey != nullptr || ActivePolicyGuid == nullptr)
-        return ERROR_INVALID_PARAMETER;
+        return Journalled("PowerGetActiveScheme(invalid)", static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     std::wstring text;
     GUID scheme{};
     if (!plat::sim::ReadActiveScheme(text))
-        return ERROR_ACCESS_DENIED;
-    if (!plat::win::ParseGuid(text, scheme))
-        return ERROR_FILE_NOT_FOUND; // machine.ini names no scheme the power manager knows
+        return Journalled("PowerGetActiveScheme()", static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const std::string call = FmtA("PowerGetActiveScheme() -> %s", text);
+    if (!plat::win::ParseGuid(text, scheme)) // machine.ini names no scheme the power manager knows
+        return Journalled(call, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     auto* copy = static_cast<GUID*>(::LocalAlloc(LMEM_FIXED, sizeof(GUID)));
     if (copy == nullptr)
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return Journalled(call, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     *copy = scheme;
     *ActivePolicyGuid = copy;
-    return ERROR_SUCCESS;
+    return Journalled(call, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 DWORD WINAPI PowerReadACValueIndex(HKEY RootPowerKey, const GUID* SchemeGuid,
                                    const GUID* SubGroupOfPowerSettingsGuid, const GUID* PowerSettingGuid,
                                    LPDWORD AcValueIndex) {
-    return ReadIndex(RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid, AcValueIndex,
-                     true);
+    return ReadIndex("PowerReadACValueIndex", RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, AcValueIndex, true);
 }
 
 DWORD WINAPI PowerReadDCValueIndex(HKEY RootPowerKey, const GUID* SchemeGuid,
                                    const GUID* SubGroupOfPowerSettingsGuid, const GUID* PowerSettingGuid,
                                    LPDWORD DcValueIndex) {
-    return ReadIndex(RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid, DcValueIndex,
-                     false);
+    return ReadIndex("PowerReadDCValueIndex", RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid,
+                     PowerSettingGuid, DcValueIndex, false);
 }
 
 DWORD WINAPI PowerWriteACValueIndex(HKEY RootPowerKey, const GUID* SchemeGuid,
                                     const GUID* SubGroupOfPowerSettingsGuid, const GUID* PowerSettingGuid,
                                     DWORD AcValueIndex) {
-    return WriteIndex(RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid, AcValueIndex,
-                      true);
+    return WriteIndex("PowerWriteACValueIndex", RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid,
+                      PowerSettingGuid, AcValueIndex, true);
 }
 
 DWORD WINAPI PowerWriteDCValueIndex(HKEY RootPowerKey, const GUID* SchemeGuid,
                                     const GUID* SubGroupOfPowerSettingsGuid, const GUID* PowerSettingGuid,
                                     DWORD DcValueIndex) {
-    return WriteIndex(RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid, PowerSettingGuid, DcValueIndex,
-                      false);
+    return WriteIndex("PowerWriteDCValueIndex", RootPowerKey, SchemeGuid, SubGroupOfPowerSettingsGuid,
+                      PowerSettingGuid, DcValueIndex, false);
 }
 
 DWORD WINAPI PowerSetActiveScheme(HKEY UserRootPowerKey, const GUID* SchemeGuid) {
-    zsim::wine::JournalUnderLinuxName();
     if (UserRootPowerKey != nullptr || SchemeGuid == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    return plat::sim::ApplyScheme(plat::win::GuidText(*SchemeGuid)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+        return Journalled("PowerSetActiveScheme(invalid)", static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    zsim::wine::JournalUnderLinuxName(); // before the apply journals what it did
+    const std::wstring scheme = plat::win::GuidText(*SchemeGuid);
+    const DWORD result = plat::sim::ApplyScheme(scheme) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return Journalled(FmtA("PowerSetActiveScheme(%s)", scheme), result);
 }
 
 } // extern "C"
