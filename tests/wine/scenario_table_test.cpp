@@ -77,6 +77,9 @@ template <typename Base> class Side : public Base {
     void Begin(bool makePc) {
         Base::SetUp();
         if (makePc) {
+            // Slower than the Linux scenario tests' clock: the Wine lanes beside it load the machine,
+            // and the dock's restart must keep its lead over the updater's wait for it.
+            this->timeScale = "100";
             this->MakePc();
             this->MakePackage();
         }
