@@ -58,6 +58,11 @@ const Case kCases[] = {
      {},
      {},
      {{{"/u", "/s"}}}},
+    // The MCU's answer 5 (retried through the hub tool), the hub speed check's codes, a reading tool
+    // that fails.
+    {"McuAnswers5Twice", {"McuProgram.ExitCode=5", "McuProgram.Runs=2"}, {}, {}, {{{"/u", "/s"}}}},
+    {"HubSpeedCheckAnswers1Then2", {"SpeedCheck2Codes=1,1,2"}, {}, {}, {{{"/v"}}}},
+    {"ThunderboltEnumerationFails", {"TbtEnum.ExitCode=1"}, {}, {}, {{{"/v"}}}},
     {"DpVersionFileMissing", {"DpRead.File=none"}, {}, {}, {{{"/v"}}}},
     {"AudioFolderMissing", {}, {}, {"Audio"}, {{{"/u", "/s"}}}},
     {"DockUnplugged", {"Attached=0"}, {}, {}, {{{"/v"}}, {{"/u", "/s"}}}},
