@@ -151,7 +151,7 @@ wait_for() {
 # click_in NAME X Y KEY: clicks into the window of that name at X,Y and presses KEY (when given).
 click_in() {
   local w
-  w=$(timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1)
+  w=$(timeout 120 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1)
   [ -n "$w" ] || return 1
   xdotool mousemove --window "$w" "$2" "$3" click 1
   sleep 0.3
@@ -162,10 +162,14 @@ window_update() {
   "$host/bin/zentor-sim" new-pc "$pc" >/dev/null
   "$host/bin/zentor-sim" --pc "$pc" new-package "$pkg" --windows "$winepc" >/dev/null
   (cd "$pkg" && ZENTOR_SIM_ROOT=$pc ZENTOR_SIM_TIME_SCALE=40 exec wine "$winepc/zentor-run.exe" --bits 16 \
-    "$pkg/Zentor_FwUpdate.exe" >/dev/null 2>&1 </dev/null) &
+    "$pkg/Zentor_FwUpdate.exe" >"$scratch/window-run.txt" 2>&1 </dev/null) &
   local pid=$!
   # The buttons at 96 DPI (ui/window_layout.cpp), in the client area that Wine's X window shows.
-  click_in "^$title\$" 62 204 || { echo "FAIL: the updater's window did not open"; return 1; }
+  click_in "^$title\$" 62 204 || {
+    echo "FAIL: the updater's window did not open"
+    tail -5 "$journal" "$scratch/window-run.txt"
+    return 1
+  }
   wait_for "audio version read: 1.0.5" "$journal" 60 || { echo "FAIL: Check read no versions"; return 1; }
   wait_for "FWUpdate.exe: exit code" "$journal" 30
   sleep 1
@@ -187,15 +191,22 @@ window_update() {
 }
 # The scenario tests in lanes, each a prefix and a server of its own (the PC's waits are mostly
 # sleeps, so lanes overlap well even on two cores), beside the window's Update on the first prefix.
+# The lanes' prefixes are booted first, side by side: booting is hard work for the processors, which
+# the window's test would otherwise have to share.
 lanes=${WINE_LANES:-3}
 lane_pids=()
 for lane in $(seq 0 $((lanes - 1))); do
-  (
-    export WINEPREFIX=$scratch/lane$lane
-    bash scripts/wine-pc.sh "$WINEPREFIX" "$winepc" >/dev/null
-    ZENTOR_WINE_PREFIX=$WINEPREFIX ZENTOR_WINE_PC_BIN=$winepc GTEST_TOTAL_SHARDS=$lanes GTEST_SHARD_INDEX=$lane \
-      timeout 900 "$host/bin/wine_pc_tests" --gtest_brief=1 </dev/null
-  ) >"$scratch/lane$lane.log" 2>&1 &
+  WINEPREFIX=$scratch/lane$lane bash scripts/wine-pc.sh "$scratch/lane$lane" "$winepc" >"$scratch/lane$lane.log" 2>&1 &
+  lane_pids+=($!)
+done
+for lane in $(seq 0 $((lanes - 1))); do
+  wait "${lane_pids[$lane]}" || { echo "FAIL: the prefix of lane $((lane + 1)) was not made"; status=1; }
+done
+lane_pids=()
+for lane in $(seq 0 $((lanes - 1))); do
+  WINEPREFIX=$scratch/lane$lane ZENTOR_WINE_PREFIX=$scratch/lane$lane ZENTOR_WINE_PC_BIN=$winepc \
+    GTEST_TOTAL_SHARDS=$lanes GTEST_SHARD_INDEX=$lane \
+    timeout 900 "$host/bin/wine_pc_tests" --gtest_brief=1 </dev/null >"$scratch/lane$lane.log" 2>&1 &
   lane_pids+=($!)
 done
 echo "== the window's Check and Update with the emulated dock (Wine)"
