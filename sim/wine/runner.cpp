@@ -30,6 +30,7 @@
 #include "platform/format.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/win32/unique_handle.h"
 #include "sim/pc/host.h"
 #include "sim/pc/machine_ini.h"
 #include "sim/pc/sim_pc.h"
@@ -47,22 +48,6 @@ namespace {
 
 constexpr uint32_t kKilled = 255;
 constexpr uint32_t kNotStarted = 2;
-
-// Owns one handle; closes it when it goes.
-class Handle {
-  public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() {
-        if (h_ && h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return h_; }
-
-  private:
-    HANDLE h_;
-};
 
 // One word of a command line as the C runtime splits it back: quoted when it holds blanks or
 // quotes, with backslashes before a quote doubled.
@@ -160,8 +145,8 @@ int RunnerMain(int argc, wchar_t** argv) {
                      ::GetLastError());
         return kNotStarted;
     }
-    const Handle process(info.hProcess);
-    const Handle thread(info.hThread);
+    const plat::win::UniqueHandle process(info.hProcess);
+    const plat::win::UniqueHandle thread(info.hThread);
 
     bool killed = false;
     while (::WaitForSingleObject(process.Get(), killOn.empty() ? INFINITE : 10) == WAIT_TIMEOUT) {

@@ -1,5 +1,7 @@
 #include "sim/wine/session_end.h"
 
+#include "platform/win32/unique_handle.h"
+
 #include <atomic>
 #include <cwchar>
 #include <windows.h>
@@ -19,7 +21,14 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-DWORD WINAPI WindowThread(void* ready) {
+// What the window's thread tells the thread that started it, before it goes on with its messages.
+struct Start {
+    plat::win::UniqueHandle ready; // set once made is known
+    bool made = false;
+};
+
+DWORD WINAPI WindowThread(void* parameter) {
+    auto& start = *static_cast<Start*>(parameter);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
@@ -28,7 +37,8 @@ DWORD WINAPI WindowThread(void* ready) {
     const bool made =
         ::RegisterClassExW(&wc) && ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
                                                      nullptr, wc.hInstance, nullptr);
-    ::SetEvent(static_cast<HANDLE>(ready));
+    start.made = made;
+    ::SetEvent(start.ready.Get()); // start is the starter's, and may be gone from here on
     if (!made)
         return 1;
     MSG msg;
@@ -39,38 +49,34 @@ DWORD WINAPI WindowThread(void* ready) {
 
 // Waits for every running wineboot.exe to end (each a session end on its way), up to ten seconds.
 void WaitForWineboot() {
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const plat::win::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.Valid())
         return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
+         more = ::Process32NextW(snapshot.Get(), &entry)) {
         if (::_wcsicmp(entry.szExeFile, L"wineboot.exe") != 0)
             continue;
-        if (const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            ::WaitForSingleObject(process, 10000);
-            ::CloseHandle(process);
-        }
+        const plat::win::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process.Valid())
+            ::WaitForSingleObject(process.Get(), 10000);
     }
-    ::CloseHandle(snapshot);
 }
 
 } // namespace
 
 bool WatchSessionEnd() {
-    const HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ready)
+    Start start;
+    start.ready.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!start.ready.Valid())
         return false;
-    const HANDLE thread = ::CreateThread(nullptr, 0, WindowThread, ready, 0, nullptr);
-    bool made = false;
-    if (thread) {
-        ::WaitForSingleObject(ready, INFINITE);
-        DWORD code = STILL_ACTIVE;
-        made = !::GetExitCodeThread(thread, &code) || code == STILL_ACTIVE;
-        ::CloseHandle(thread);
-    }
-    ::CloseHandle(ready);
-    return made;
+    // The thread runs as long as the runner; its handle is not needed.
+    const plat::win::UniqueHandle thread(::CreateThread(nullptr, 0, WindowThread, &start, 0, nullptr));
+    if (!thread.Valid())
+        return false;
+    ::WaitForSingleObject(start.ready.Get(), INFINITE);
+    return start.made;
 }
 
 bool SessionEndAsked() {

@@ -365,6 +365,14 @@ std::vector<std::string> Sim::Journal() const {
     return lines;
 }
 
+std::vector<std::string> Sim::JournalTexts(size_t from) const {
+    std::vector<std::string> texts;
+    const std::vector<std::string> all = Journal();
+    for (size_t i = from; i < all.size(); ++i)
+        texts.push_back(all[i].size() > 24 ? all[i].substr(24) : all[i]);
+    return texts;
+}
+
 std::vector<fs::path> Sim::FilesEndingWith(const fs::path& folder, const std::string& suffix) const {
     std::vector<fs::path> found;
     std::error_code ec;

@@ -72,6 +72,8 @@ class Sim : public ::testing::Test {
     std::vector<LogRecord> LogRecords(const fs::path& file) const;
     std::vector<std::string> LogMessages(const fs::path& file) const;
     std::vector<std::string> Journal() const;
+    // The journal's texts from line from on, without their time stamps ("<program>: <text>").
+    std::vector<std::string> JournalTexts(size_t from) const;
     // Files in a folder whose name ends with suffix, in name order (for per-dock files: oldest first).
     std::vector<fs::path> FilesEndingWith(const fs::path& folder, const std::string& suffix) const;
 

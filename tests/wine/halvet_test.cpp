@@ -14,7 +14,7 @@ TEST_F(WineHalvet, RunsTheHubToolHiddenAndHandsOnItsFullCode) {
     const size_t from = Journal().size();
     const scenario::RunResult r = RunIn(pkg / "USB_HUB3", pkg / "Halvet", {});
     EXPECT_EQ(r.exitCode, 0x8007ABCDu);
-    const auto journal = JournalSince(from);
+    const auto journal = JournalTexts(from);
     EXPECT_GE(Find(journal, "HUBIspTool.exe: started with /U"), 0);
     EXPECT_EQ(Find(journal, "window shown"), -1);
     EXPECT_GE(Find(journal, "Halvet: exit code=0x8007ABCD"), 0);
@@ -28,7 +28,7 @@ TEST_F(WineHalvet, RunsTheHubToolHiddenAndHandsOnItsFullCode) {
     DockSet({"Dud.ExitCode="});
     const size_t again = Journal().size();
     EXPECT_EQ(RunIn(pkg / "USB_HUB3", pkg / "Halvet", {}).exitCode, 0u);
-    EXPECT_GE(Find(JournalSince(again), "HUBIspTool.exe: window shown"), 0);
+    EXPECT_GE(Find(JournalTexts(again), "HUBIspTool.exe: window shown"), 0);
 }
 
 } // namespace

@@ -110,12 +110,9 @@ template <typename Base> class Side : public Base {
         }
         o.log = this->LogMessages(this->pkg / "debug.log");
         o.dock = this->ReadFile(this->pc / "dock.ini");
-        const auto journal = this->Journal();
-        for (size_t i = from; i < journal.size(); ++i) {
-            const std::string text = journal[i].size() > 24 ? journal[i].substr(24) : journal[i];
+        for (const std::string& text : this->JournalTexts(from))
             if (winepc::IsAction(text))
                 o.journal.push_back(text);
-        }
         if (fs::exists(this->pc / "registry.ini"))
             o.registry = this->ReadFile(this->pc / "registry.ini");
         return o;

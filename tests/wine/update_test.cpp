@@ -39,7 +39,7 @@ TEST_F(WineUpdate, ListsTheSevenVersionsAndAsksForTheUpdate) {
                              "DpHub   FW version =   1.02.003 [Need upgrade to   1.02.004]\n",
                              "Audio   FW version =      1.0.5 [Need upgrade to      1.0.6]\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
-    const auto journal = JournalSince(from);
+    const auto journal = JournalTexts(from);
     EXPECT_GE(Find(journal, "Zentor_FwUpdate: exit code=0x0001"), 0);
     // Found through SetupDi and the adapter list, as on a PC with the dock: the log is the dock's.
     const auto log = LogMessages(pkg / "debug.log");
@@ -52,7 +52,7 @@ TEST_F(WineUpdate, UpdatesEveryComponentWithTheDevicesSwitchedAndThePowerSetting
     const RunResult r = Run({"/u", "/s"});
     EXPECT_EQ(r.exitCode, 0u) << r.out << r.err;
     EXPECT_TRUE(r.journalled);
-    const auto journal = JournalSince(from);
+    const auto journal = JournalTexts(from);
     for (const char* done : {"audio programmed to 1.0.6", "DP hub programmed to 1.02.004",
                              "USB hubs programmed to 0103 and 0103", "Thunderbolt NVM programmed to 44.00",
                              "MCU programmed to 1.21"})
@@ -107,7 +107,7 @@ TEST_F(WineUpdate, AKillDuringTheThunderboltStepIsPutRightByTheNextServiceCheck)
     const size_t from = Journal().size();
     const RunResult check = Run({"1", "/s"});
     EXPECT_TRUE(check.journalled);
-    const auto journal = JournalSince(from);
+    const auto journal = JournalTexts(from);
     // Put back before the dock is looked for, which a switched-off controller could hide.
     EXPECT_LT(Find(journal, "device enabled: " + kXhci), Find(journal, "HUBIspTool"));
     EXPECT_TRUE(DeviceEnabled(kXhci));

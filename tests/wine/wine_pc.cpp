@@ -65,12 +65,4 @@ scenario::RunResult WinePc::RunKilledAt(const std::string& text, const std::vect
     return r;
 }
 
-std::vector<std::string> WinePc::JournalSince(size_t from) const {
-    std::vector<std::string> texts;
-    const std::vector<std::string> all = Journal();
-    for (size_t i = from; i < all.size(); ++i)
-        texts.push_back(all[i].size() > 24 ? all[i].substr(24) : all[i]);
-    return texts;
-}
-
 } // namespace winepc

@@ -36,9 +36,6 @@ class WinePc : public scenario::Sim {
     // its start contains text: killed as a person kills it in the Task Manager.
     scenario::RunResult RunKilledAt(const std::string& text, const std::vector<std::string>& args);
 
-    // The journal's texts after line from, without time stamps (each "<program>: <text>").
-    std::vector<std::string> JournalSince(size_t from) const;
-
     [[noreturn]] void ExecChild(const fs::path& cwd, const fs::path& exe,
                                 const std::vector<std::string>& args) const override;
 

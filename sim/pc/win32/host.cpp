@@ -3,6 +3,7 @@
 #include "sim/pc/host.h"
 
 #include "platform/text.h"
+#include "platform/win32/unique_handle.h"
 
 #include <vector>
 #include <windows.h>
@@ -13,23 +14,6 @@ namespace {
 std::wstring Wide(const std::string& utf8) {
     return FromUtf8(utf8);
 }
-
-// Owns one handle; closes it when it goes.
-class Handle {
-  public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() {
-        if (Valid())
-            ::CloseHandle(h_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-
-  private:
-    HANDLE h_;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -51,8 +35,8 @@ bool IsSeparator(char c) {
 } // namespace
 
 std::optional<std::string> ReadHostFile(const std::string& path) {
-    const Handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    const win::UniqueHandle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         return std::nullopt;
     std::string out;
@@ -72,8 +56,8 @@ bool ReplaceHostFile(const std::string& path, std::string_view bytes) {
     const std::wstring target = Wide(path);
     const std::wstring temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L".new";
     {
-        const Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        const win::UniqueHandle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                   FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid())
             return false;
         if (!WriteAll(file.Get(), bytes)) {
@@ -91,8 +75,8 @@ bool ReplaceHostFile(const std::string& path, std::string_view bytes) {
 // A handle with append access only writes at the end in one piece (Wine opens the file with
 // O_APPEND), so the lines of Linux and Windows programs stay whole side by side.
 bool AppendHostFile(const std::string& path, std::string_view bytes) {
-    const Handle file(::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    const win::UniqueHandle file(::CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA, kShareAll, nullptr,
+                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file.Valid() &&
            ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -148,7 +132,7 @@ bool WriteHeldFile(const std::string& path, std::string_view bytes, const std::f
             break;
         ::Sleep(10);
     }
-    const Handle file(opened);
+    const win::UniqueHandle file(opened);
     if (!file.Valid())
         return false;
     const bool ok = ::SetEndOfFile(file.Get()) && WriteAll(file.Get(), bytes);
